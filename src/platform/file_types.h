@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+
+namespace tovane {
+
+// What the desktop calls a kind of file: the type name its file manager
+// shows, and on Windows the index of its small icon in the system image list.
+struct FileTypeInfo {
+  int iconIndex = 0;
+  std::string typeName;
+};
+
+// By extension alone (".txt", or "" for none), no file need exist. False
+// when the desktop has no answer.
+bool LookupFileType(const std::string& extension, FileTypeInfo* info);
+// The folder type and icon.
+bool LookupFolderType(FileTypeInfo* info);
+
+}  // namespace tovane

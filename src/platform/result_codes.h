@@ -1,0 +1,50 @@
+#pragma once
+// Result codes shared by the engines and commands. They live in one space:
+// the Windows system error numbers, which the engines' own codes were chosen
+// among. On POSIX the platform layer maps errno values into this space, so a
+// code means the same thing on every build.
+
+namespace tovane {
+
+enum Result : int {
+  kOk = 0,
+  kErrFileNotFound = 2,
+  kErrPathNotFound = 3,
+  kErrAccessDenied = 5,
+  kErrInvalidHandle = 6,
+  kResultNoMft = 12,            // no MFT loaded
+  kErrOutOfMemory = 14,
+  kResultNotThisFs = 15,        // the boot sector is not of this file system
+  kResultIndexPastMft = 18,     // record index past the loaded MFT
+  kErrWriteProtect = 19,
+  kErrNotReady = 21,            // also: the volume handle went stale (wipe reopens it)
+  kErrCrc = 23,
+  kErrWriteFault = 29,
+  kErrReadFault = 30,
+  kErrGenFailure = 31,
+  kErrSharingViolation = 32,
+  kErrLockViolation = 33,
+  kErrHandleEof = 38,           // a read ended before the bytes asked for
+  kResultRecordUnusable = 40,   // record in use, or not a usable record
+  kResultMftReused = 41,        // the MFT of the same volume is still loaded
+  kResultTooFragmented = 42,    // too many runs, or an unknown FAT type
+  kResultOverflow = 43,         // MFT overflow, FAT unreadable or not written back
+  kResultValueOutside = 44,     // an attribute value lies outside its record
+  kResultCannotGrow = 45,       // the found-cluster buffer cannot grow
+  kResultNameTooLong = 46,
+  kErrNotSupported = 50,
+  kErrFileExists = 80,
+  kErrInvalidParameter = 87,
+  kErrDiskFull = 112,
+  kErrInvalidName = 123,
+  kErrNegativeSeek = 131,
+  kErrDirNotEmpty = 145,
+  kErrBusy = 170,
+  kErrAlreadyExists = 183,
+  kErrFilenameTooLong = 206,
+  kErrDirectory = 267,
+  kErrBadDevice = 1200,
+  kResultNotMft = 1200,         // record 0 is not named $MFT
+};
+
+}  // namespace tovane

@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+namespace tovane {
+
+// The system's message text for a result code (see result_codes.h), in the
+// user's language where the system has one, UTF-8, without a trailing line
+// break. Codes the system has no text for get a short text of our own.
+std::string SystemErrorText(int code);
+
+// The calling thread's last system error, as a code of result_codes.h.
+int LastSystemError();
+
+}  // namespace tovane

@@ -1,0 +1,42 @@
+#pragma once
+// The found-entry list: the rows a scan lists and that recovery and the wipe
+// read back. A row holds only texts (nine columns, three of them hidden keys),
+// an icon index, and whether the user selected it.
+
+#include <string>
+
+namespace tovane {
+
+enum Column : int {
+  kColName = 0,
+  kColFolder = 1,
+  kColType = 2,
+  kColSize = 3,
+  kColDate = 4,
+  kColAttributes = 5,
+  kColKey1 = 6,
+  kColKey2 = 7,
+  kColKey3 = 8,
+};
+inline constexpr int kColumnCount = 9;
+
+class FoundList {
+ public:
+  virtual ~FoundList() = default;
+  // Inserts a row at `index` with its name (column 0) and icon; the row's
+  // item parameter is `index`. Returns the row's index, or -1.
+  virtual int InsertRow(int index, const std::string& name, int iconIndex) = 0;
+  virtual void SetCell(int row, int column, const std::string& text) = 0;
+  virtual std::string Cell(int row, int column) = 0;
+  virtual int RowCount() = 0;
+  // The first selected row after `after` (-1 starts before the first row),
+  // or -1 when there is none.
+  virtual int NextSelected(int after) = 0;
+  virtual void DeleteRow(int row) = 0;
+  virtual void DeleteAll() = 0;
+  // The desktop's small icons for the rows (Windows: the shell's image list).
+  virtual void AttachSystemImageList() {}
+  virtual void DetachSystemImageList() {}
+};
+
+}  // namespace tovane

@@ -1,0 +1,33 @@
+#include "ui/message_port.h"
+
+#include "platform/result_codes.h"
+#include "platform/system_error.h"
+
+namespace tovane {
+
+std::string ResultText(int code) {
+  // The program's own codes borrow numbers whose system texts say something
+  // else; a user is told what happened instead.
+  switch (code) {
+    case kResultNoMft: return "MFTがロードされていません";
+    case kResultNotThisFs: return "ボリュームのファイルシステムを認識できません";
+    case kResultIndexPastMft: return "レコード番号がMFTの範囲外です";
+    case kResultRecordUnusable: return "使用中か、壊れたMFTレコードです";
+    case kResultMftReused: return "ロード済みのMFTを再利用しました";
+    case kResultTooFragmented: return "MFTが細分化されすぎているか、不明なファイルシステムです";
+    case kResultOverflow: return "MFTがあふれたか、FATを読み書きできませんでした";
+    case kResultValueOutside: return "属性の値がMFTレコードの外にあります";
+    case kResultCannotGrow: return "メモリを確保できませんでした";
+    case kResultNameTooLong: return "名前またはパスが長すぎます";
+    case kResultNotMft: return "レコード0が$MFTではありません";
+    default: return SystemErrorText(code);
+  }
+}
+
+void ShowSystemError(MessagePort& messages, int code) { messages.Fail(ResultText(code)); }
+
+void ShowSystemErrorWithPrefix(MessagePort& messages, const std::string& prefix, int code) {
+  messages.Fail(prefix + ResultText(code));
+}
+
+}  // namespace tovane
