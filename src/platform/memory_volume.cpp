@@ -29,4 +29,42 @@ int MemoryVolume::WriteAt(uint64_t offset, const void* buffer, size_t length) {
   return kOk;
 }
 
+namespace {
+
+class OffsetVolume : public Volume {
+ public:
+  OffsetVolume(VolumeHandle base, uint64_t offset, uint64_t size)
+      : base_(std::move(base)), offset_(offset), size_(size) {
+    path_ = base_->Path();
+  }
+  int ReadAt(uint64_t offset, void* buffer, size_t length) override {
+    if (!Inside(offset, length)) return kErrHandleEof;
+    return base_->ReadAt(offset_ + offset, buffer, length);
+  }
+  int WriteAt(uint64_t offset, const void* buffer, size_t length) override {
+    if (!Inside(offset, length)) return kErrWriteFault;
+    return base_->WriteAt(offset_ + offset, buffer, length);
+  }
+  uint64_t Size() const override { return size_; }
+  uint32_t SectorSize() const override { return base_->SectorSize(); }
+  bool Writable() const override { return base_->Writable(); }
+  int Lock() override { return base_->Lock(); }
+  int Unlock() override { return base_->Unlock(); }
+
+ private:
+  bool Inside(uint64_t offset, size_t length) const {
+    return size_ == 0 || (offset <= size_ && size_ - offset >= length);
+  }
+  VolumeHandle base_;
+  uint64_t offset_;
+  uint64_t size_;
+};
+
+}  // namespace
+
+VolumeHandle MakeOffsetVolume(VolumeHandle base, uint64_t offset, uint64_t size) {
+  if (size == 0 && base->Size() > offset) size = base->Size() - offset;
+  return std::make_shared<OffsetVolume>(std::move(base), offset, size);
+}
+
 }  // namespace tovane

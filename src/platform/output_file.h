@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/data_sink.h"
+
 namespace tovane {
 
 // The separator of the destination's file system.
@@ -37,10 +39,10 @@ enum : uint32_t {
   kAttrEncrypted = 0x4000,
 };
 
-class OutputFile {
+class OutputFile : public DataSink {
  public:
   OutputFile() = default;
-  ~OutputFile();
+  ~OutputFile() override;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
@@ -48,13 +50,13 @@ class OutputFile {
   // platform can carry (Windows: all of them at creation; POSIX: read-only
   // is applied at Close, so the file can still be written) are set.
   int Create(const std::string& path, CreateMode mode, uint32_t dosAttributes = kAttrNormal);
-  int Write(const void* data, size_t length);
+  int Write(const void* data, size_t length) override;
   // Reads back what was written, from `offset`; `*got` < length at the end.
-  int ReadAt(uint64_t offset, void* data, size_t length, size_t* got);
+  int ReadAt(uint64_t offset, void* data, size_t length, size_t* got) override;
   // Empties the file and goes back to its start (the encrypted raw form
   // rewrites a file it has read back).
-  int Rewrite();
-  uint64_t Position() const { return position_; }
+  int Rewrite() override;
+  uint64_t Position() const override { return position_; }
   int Close();
   bool IsOpen() const;
   const std::string& Path() const { return path_; }

@@ -48,6 +48,10 @@ using VolumeHandle = std::shared_ptr<Volume>;
 // Returns 0 and the volume, or a system error.
 int OpenVolume(const std::string& path, VolumeAccess access, VolumeHandle* out);
 
+// A window onto part of another volume: a partition inside a disk image.
+// Offsets are relative to `offset`; `size` 0 means up to the base's end.
+VolumeHandle MakeOffsetVolume(VolumeHandle base, uint64_t offset, uint64_t size = 0);
+
 // A volume held in memory: tests and fuzzers run the engines on it.
 class MemoryVolume : public Volume {
  public:

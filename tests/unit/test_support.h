@@ -51,7 +51,15 @@ inline std::vector<uint8_t> ReadAll(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// Images built by tests/fixtures/build_fixtures.sh, with NAME.truth.tsv and
+// NAME.content/ beside each.
 inline std::string FixtureDir() { return TOVANE_FIXTURE_DIR; }
-inline std::string SharedFixtureDir() { return TOVANE_SHARED_FIXTURES; }
+inline std::string FixturePath(const std::string& name) { return FixtureDir() + "/" + name; }
+// The Windows-made images, unpacked into the build tree; empty when absent
+// (callers skip).
+inline std::string SharedImage(const std::string& name) {
+  const std::string path = FixtureDir() + "/shared/" + name;
+  return std::filesystem::exists(U8Path(path)) ? path : std::string();
+}
 
 }  // namespace tovane::test

@@ -1,0 +1,41 @@
+#pragma once
+// Where recovered bytes go: an output file, or memory in tests and fuzzers.
+// The engines write through this, so a parser's output can be checked on
+// bytes without touching a file system.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tovane {
+
+class DataSink {
+ public:
+  virtual ~DataSink() = default;
+  virtual int Write(const void* data, size_t length) = 0;
+  // Reads back what was written; `*got` < length at the end.
+  virtual int ReadAt(uint64_t offset, void* data, size_t length, size_t* got) = 0;
+  // Empties the sink and starts again at its beginning.
+  virtual int Rewrite() = 0;
+  virtual uint64_t Position() const = 0;
+};
+
+class MemorySink : public DataSink {
+ public:
+  int Write(const void* data, size_t length) override;
+  int ReadAt(uint64_t offset, void* data, size_t length, size_t* got) override;
+  int Rewrite() override {
+    bytes_.clear();
+    return 0;
+  }
+  uint64_t Position() const override { return bytes_.size(); }
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+  // Writes after this many bytes fail with kErrDiskFull.
+  void LimitTo(size_t bytes) { limit_ = bytes; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  size_t limit_ = SIZE_MAX;
+};
+
+}  // namespace tovane
