@@ -1,0 +1,35 @@
+#pragma once
+// The command line: `tovane scan|recover|wipe SOURCE [options]`.
+
+#include <string>
+#include <vector>
+
+namespace tovane::cli {
+
+enum class OutputFormat { Table, Tsv, Json };
+
+struct Options {
+  std::string command;  // scan, recover, wipe
+  std::string source;   // image file, block device, or (Windows) a drive letter
+  std::string filter;
+  bool deep = false;
+  std::string driveLetter;  // for the folder texts; X unless the source is a drive
+  OutputFormat format = OutputFormat::Table;
+  std::string destination;  // recover --to
+  std::string rows;         // --rows LIST
+  bool allRows = false;     // --all
+  bool yes = false;
+  std::string manifest;
+  bool help = false;
+};
+
+// Parses argv (without the program name). False with `error` set on a usage
+// error; `help` set when --help was asked for.
+bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
+
+// "3,5,10-20" → the row numbers, from 1, ascending and without repeats.
+bool ParseRowList(const std::string& text, std::vector<int>* rows, std::string* error);
+
+std::string Usage(const std::string& command);
+
+}  // namespace tovane::cli
