@@ -1,0 +1,45 @@
+#pragma once
+// One run of the command line: the main window's state on terminal ports.
+
+#include <memory>
+#include <string>
+
+#include "app/tovane_dlg.h"
+#include "cli/cli_options.h"
+#include "cli/terminal_ports.h"
+#include "ui/memory_ports.h"
+
+namespace tovane::cli {
+
+class FixedDrive : public DrivePort {
+ public:
+  explicit FixedDrive(DriveChoice choice) : choice_(std::move(choice)) {}
+  DriveChoice SelectedDrive() override { return choice_; }
+
+ private:
+  DriveChoice choice_;
+};
+
+class CliSession {
+ public:
+  explicit CliSession(const Options& options);
+  // Runs the scan as the Scan button does and waits for it; true when it
+  // ran to its end.
+  bool Scan();
+
+  MemoryFoundList& list() { return list_; }
+  CTovaneDlg& dialog() { return *dialog_; }
+  TerminalMessages& messages() { return messages_; }
+
+ private:
+  MemoryFoundList list_;
+  MemoryButton scanButton_, recoveryButton_, wipeButton_;
+  MemoryText countBox_, filterBox_, position_, total_, separator_;
+  TerminalProgress scanProgress_, copyProgress_;
+  TerminalMessages messages_;
+  FixedDrive drive_;
+  MemoryWait wait_;
+  std::unique_ptr<CTovaneDlg> dialog_;
+};
+
+}  // namespace tovane::cli

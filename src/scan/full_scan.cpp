@@ -1,0 +1,141 @@
+// The full scan: every cluster of the volume that begins with a file-record
+// signature is taken for a cluster of MFT records, so records that the
+// current MFT no longer reaches are found too.
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "app/tovane_dlg.h"
+#include "ntfs/file_detail.h"
+#include "platform/result_codes.h"
+#include "ui/row_format.h"
+#include "ui/string_table.h"
+
+namespace tovane {
+namespace {
+
+// The volume is read in blocks of this many bytes (whole clusters), not
+// cluster by cluster: the same clusters are tested in the same order.
+constexpr size_t kBlockBytes = 4u << 20;
+
+bool StartsWithFile(const uint8_t* p) { return std::memcmp(p, "FILE", 4) == 0; }
+
+}  // namespace
+
+void CTovaneDlg::FullScan(const std::string& filter) {
+  const NameFilter nameFilter(filter);
+  const uint64_t clusterCount = m_ntfsDrive.TotalClusters();
+  const uint32_t clusterSize = m_ntfsDrive.ClusterSize();
+  const uint32_t recordSize = m_ntfsDrive.RecordSize();
+  const uint64_t volumeStart = static_cast<uint64_t>(m_ntfsDrive.StartSector()) * m_ntfsDrive.BytesPerSector();
+  // Each found cluster is one unit of the record buffer. Where a record is
+  // larger than a cluster, a unit is one record that begins in that cluster.
+  const uint32_t unitSize = m_ntfsDrive.FullScanUnitSize();
+  const uint32_t recordsPerUnit = unitSize / recordSize;
+  if (clusterSize == 0 || recordSize == 0 || recordsPerUnit == 0) return;
+
+  m_ntfsDrive.EmptyRecordBuffer();
+  uint32_t slot = 0;
+  int rows = 0;
+  ports_.list->DeleteAll();
+  ports_.countBox->SetText("0");
+  ports_.scanProgress->SetRange(0, static_cast<int64_t>(clusterCount));
+  ports_.scanProgress->SetStep(1);
+  ports_.position->SetText("0");
+  ports_.total->SetText(std::to_string(clusterCount));
+  ports_.separator->SetText("/");
+
+  const size_t clustersPerBlock = std::max<size_t>(1, kBlockBytes / clusterSize);
+  // One more unit behind the block, for a record that starts in its last
+  // cluster and runs past it.
+  std::vector<uint8_t> block(clustersPerBlock * clusterSize + unitSize);
+  std::vector<uint8_t> unit(unitSize);
+  FileDetail detail;
+  bool stop = false;
+
+  for (uint64_t first = 0; first < clusterCount && !stop; first += clustersPerBlock) {
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(clustersPerBlock, clusterCount - first));
+    const uint64_t offset = volumeStart + first * clusterSize;
+    bool blockRead = m_hVolume->ReadAt(offset, block.data(), count * clusterSize) == kOk;
+
+    for (size_t k = 0; k < count; ++k) {
+      if (m_stopRequested) {
+        stop = true;
+        break;
+      }
+      const uint64_t c = first + k;
+      ports_.scanProgress->StepIt();
+
+      // A block that could not be read whole is read cluster by cluster, so
+      // a bad area costs only its own clusters and each one is reported.
+      const uint8_t* cluster = block.data() + k * clusterSize;
+      if (!blockRead) {
+        const int code = m_hVolume->ReadAt(volumeStart + c * clusterSize, block.data() + k * clusterSize,
+                                           recordSize <= clusterSize ? recordSize : clusterSize);
+        if (code != kOk) {
+          ShowSystemErrorWithPrefix(*ports_.messages, "ReadFile1: ", code);
+          continue;
+        }
+      }
+      if (!StartsWithFile(cluster)) {
+        continue;
+      }
+      // The unit: the rest of the cluster, or the whole record where the
+      // record is larger than a cluster.
+      const uint64_t unitOffset = volumeStart + c * clusterSize;
+      const bool inBlock = blockRead && (k * clusterSize + unitSize <= count * clusterSize);
+      if (inBlock) {
+        std::memcpy(unit.data(), cluster, unitSize);
+      } else {
+        const int code = m_hVolume->ReadAt(unitOffset, unit.data(), unitSize);
+        if (code != kOk) {
+          ShowSystemErrorWithPrefix(*ports_.messages, "ReadFile2: ", code);
+          continue;
+        }
+      }
+
+      int appended = m_ntfsDrive.AppendFoundCluster(unit.data());
+      if (appended == kResultCannotGrow) {
+        Message clear{UiString(kStrFullScanClear), "Tovane", MessageIcon::Information,
+                      MessageButtons::OkCancel};
+        if (ports_.messages->Show(clear) != Answer::Ok) {
+          stop = true;
+          break;
+        }
+        m_ntfsDrive.EmptyRecordBuffer();
+        slot = 0;
+        rows = 0;
+        appended = m_ntfsDrive.AppendFoundCluster(unit.data());
+        ports_.list->DeleteAll();
+        ports_.countBox->SetText("0");
+        if (appended != kOk) {
+          stop = true;
+          break;
+        }
+      }
+
+      for (uint32_t j = 0; j < recordsPerUnit; ++j) {
+        const uint32_t index = slot * recordsPerUnit + j;
+        const int code = m_ntfsDrive.GetFileDetail(index, &detail, false);
+        if (code == kResultIndexPastMft || code == kErrInvalidParameter) break;
+        if (code == kResultRecordUnusable || code == kResultValueOutside) continue;
+        if (code != kOk) {
+          ShowSystemErrorWithPrefix(*ports_.messages, "GetFileDetail: ", code);
+          continue;
+        }
+        const bool isFolder = (detail.nameFlags & kNameFlagDirectory) != 0;
+        if (!NtfsEntryListed(detail.name, isFolder, detail.size, false, nameFilter)) continue;
+        ListNtfsRow(rows, detail, static_cast<int64_t>(index) - 16, static_cast<int64_t>(c), j, true);
+        ++rows;
+      }
+      ++slot;
+      ports_.position->SetText(std::to_string(c * recordsPerUnit));
+    }
+    if (!stop) ports_.position->SetText(std::to_string((first + count) * recordsPerUnit));
+  }
+  if (stop && m_stopRequested) m_lastScanOutcome = ScanOutcome::Stopped;
+  m_ntfsDrive.SetFullScan(true);
+}
+
+}  // namespace tovane
