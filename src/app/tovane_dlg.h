@@ -5,8 +5,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/main_window_ports.h"
 #include "fat/fat_drive.h"
@@ -17,6 +20,18 @@ namespace tovane {
 
 // How the last scan ended, for the front ends (the command line's status).
 enum class ScanOutcome { None, Completed, Stopped, Failed };
+
+class DataSink;
+class OutputFile;
+struct FileDetail;
+
+// One file that recovery wrote, for the command line's manifest.
+struct RecoveredFile {
+  int row = 0;              // list row, from 0
+  std::string source;       // folder text + "\" + name, as listed
+  std::string output;       // path written
+  uint64_t size = 0;        // bytes written
+};
 
 class CTovaneDlg {
  public:
@@ -29,10 +44,26 @@ class CTovaneDlg {
   void OnScanButton();
   // The scan worker's body; runs on the worker thread.
   int ScanWorker();
-  // Blocks until the running worker (if any) has ended.
+  // Recovery button: starts the FAT or NTFS recovery worker.
+  void OnRecoveryButton();
+  // The recovery workers' bodies: 0 when the run reached its end message.
+  int FatRecoveryWorker();
+  int NtfsRecoveryWorker();
+  // Wipe button: the FAT wipe worker, or the NTFS wipe on the calling
+  // (user-interface) thread.
+  void OnWipeButton();
+  int FatWipeWorker();
+  void NtfsWipe();
+  // Blocks until the running workers (scan, recovery, wipe) have ended.
   void WaitForWorker();
   bool WorkerActive() const { return m_workerActive; }
   ScanOutcome LastScanOutcome() const { return m_lastScanOutcome; }
+  // The result of the last recovery or wipe worker.
+  int LastCommandResult() const { return m_lastCommandResult; }
+  bool CommandActive() const { return m_commandActive; }
+
+  // Called after each recovered file (on the worker thread).
+  std::function<void(const RecoveredFile&)> onRecovered;
 
   const MainWindowPorts& ports() const { return ports_; }
 
@@ -51,6 +82,29 @@ class CTovaneDlg {
   void FullScan(const std::string& filter);
   void FatHandOff(const DriveChoice& drive, const std::string& filter);
   void EndScan();
+  void StartCommand(int (CTovaneDlg::*worker)());
+
+  // Recovery (recover/).
+  enum class RowEnd { Next, EndRun };
+  bool ChooseDestination(std::string* destination);
+  int RunRecovery(bool fat);
+  RowEnd RecoverFatRow(int row, const std::string& destination);
+  RowEnd RecoverNtfsRow(int row, const std::string& destination);
+  void RecoverFatFolder(const std::string& destination, const std::string& source);
+  void RecoverNtfsFolder(const std::string& destination, const std::string& source, bool compressed);
+  // Copies one NTFS record's data and streams into `path`, finishes it.
+  // `selected`: a selected row (asks before replacing, reports " failed!!").
+  RowEnd WriteNtfsFile(int row, uint32_t index, const FileDetail& detail, std::string path, bool selected);
+  RowEnd WriteFatFile(int row, const std::string& path, bool selected);
+  void SetFatTimeStamp(const std::string& path, const std::string& dateText);
+  void EnableCommandButtons(bool enabled);
+
+  // Wipe (wipe/).
+  bool OpenForWriting(VolumeHandle* writable);
+  bool LockForWipe(const VolumeHandle& volume);
+  void UnlockAfterWipe(const VolumeHandle& volume);
+  const std::vector<int>& ChildRows(const std::string& folderText);
+  void NotifyRecovered(int row, const std::string& output, uint64_t size);
   void ListNtfsRow(int row, const struct FileDetail& detail, int64_t key1, int64_t key2, int64_t key3,
                    bool fullScan);
 
@@ -58,6 +112,13 @@ class CTovaneDlg {
   std::string m_lastVolumePath;   // the path m_hVolume was opened on
   uint32_t m_recordCount = 0;     // records of the loaded MFT, kept for a reuse
   std::atomic<bool> m_workerActive{false};
+  std::thread m_commandThread;
+  std::atomic<bool> m_commandActive{false};
+  std::atomic<int> m_lastCommandResult{0};
+  // Rows by folder text, built once per recovery run (the list does not
+  // change while a run copies).
+  std::map<std::string, std::vector<int>> m_rowsByFolder;
+  bool m_rowsIndexed = false;
   std::atomic<ScanOutcome> m_lastScanOutcome{ScanOutcome::None};
 };
 

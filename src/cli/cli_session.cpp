@@ -1,5 +1,7 @@
 #include "cli/cli_session.h"
 
+#include <iostream>
+
 #include "platform/console.h"
 #include "platform/volume_identity.h"
 #include "ui/string_table.h"
@@ -10,7 +12,8 @@ CliSession::CliSession(const Options& options)
     : scanProgress_("scan", StderrIsTerminal()),
       copyProgress_("copy", StderrIsTerminal()),
       messages_(options.deep, options.yes, StdinIsTerminal() && StderrIsTerminal()),
-      drive_(DriveChoice{false, options.driveLetter, options.source, VolumeHoldsSystem(options.source)}) {
+      drive_(DriveChoice{false, options.driveLetter, options.source, VolumeHoldsSystem(options.source)}),
+      folder_(options.destination) {
   filterBox_.SetText(options.filter);
   scanButton_.SetCaption(UiString(kStrScan));
   MainWindowPorts ports;
@@ -28,7 +31,41 @@ CliSession::CliSession(const Options& options)
   ports.separator = &separator_;
   ports.messages = &messages_;
   ports.wait = &wait_;
+  ports.folders = &folder_;
   dialog_ = std::make_unique<CTovaneDlg>(ports);
+}
+
+bool FixedFolder::ChooseFolder(const std::string&, std::string* path) {
+  if (chosen_ || destination_.empty()) return false;
+  chosen_ = true;
+  *path = destination_;
+  return true;
+}
+
+void FixedFolder::ShowFolder(const std::string& path) { std::cerr << "tovane: recovered into " << path << "\n"; }
+
+bool CliSession::Select(const std::vector<int>& rows, std::string* error) {
+  const int count = list_.RowCount();
+  for (const int row : rows) {
+    if (row < 1 || row > count) {
+      *error = "row " + std::to_string(row) + " does not exist: the scan listed " + std::to_string(count) + " rows";
+      return false;
+    }
+    list_.Select(row - 1);
+  }
+  return true;
+}
+
+bool CliSession::Recover() {
+  dialog_->OnRecoveryButton();
+  dialog_->WaitForWorker();
+  return dialog_->LastCommandResult() == 0;
+}
+
+bool CliSession::Wipe() {
+  dialog_->OnWipeButton();
+  dialog_->WaitForWorker();
+  return dialog_->LastCommandResult() == 0;
 }
 
 bool CliSession::Scan() {

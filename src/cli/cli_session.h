@@ -20,12 +20,33 @@ class FixedDrive : public DrivePort {
   DriveChoice choice_;
 };
 
+// The destination given with --to: chosen once; asked again (after the
+// same-drive warning was answered Cancel) it is a Cancel.
+class FixedFolder : public FolderPort {
+ public:
+  explicit FixedFolder(std::string destination) : destination_(std::move(destination)) {}
+  bool ChooseFolder(const std::string& title, std::string* path) override;
+  void ShowFolder(const std::string& path) override;
+
+ private:
+  std::string destination_;
+  bool chosen_ = false;
+};
+
 class CliSession {
  public:
   explicit CliSession(const Options& options);
   // Runs the scan as the Scan button does and waits for it; true when it
   // ran to its end.
   bool Scan();
+  // Selects rows by their numbers from 1; false (with `error`) when a
+  // number is past the rows listed.
+  bool Select(const std::vector<int>& rows, std::string* error);
+  void SelectAll() { list_.SelectAll(); }
+  // Runs the Recovery / Wipe button and waits; true when the run reached
+  // its end.
+  bool Recover();
+  bool Wipe();
 
   MemoryFoundList& list() { return list_; }
   CTovaneDlg& dialog() { return *dialog_; }
@@ -39,6 +60,7 @@ class CliSession {
   TerminalMessages messages_;
   FixedDrive drive_;
   MemoryWait wait_;
+  FixedFolder folder_;
   std::unique_ptr<CTovaneDlg> dialog_;
 };
 

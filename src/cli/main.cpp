@@ -1,5 +1,7 @@
 // tovane: the command line on Tovane's engines and commands.
 
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "cli/cli_session.h"
 #include "cli/row_output.h"
 #include "platform/console.h"
+#include "platform/sha256.h"
 
 namespace tovane::cli {
 namespace {
@@ -29,6 +32,63 @@ int RunScan(const Options& options) {
   return completed ? kExitOk : kExitFailed;
 }
 
+// The destination must exist before the same-drive test can look at it.
+bool PrepareDestination(const std::string& destination) {
+  std::error_code ec;
+  const std::filesystem::path path(std::u8string(destination.begin(), destination.end()));
+  if (std::filesystem::is_directory(path, ec)) return true;
+  std::filesystem::create_directories(path, ec);
+  if (ec) {
+    std::cerr << "tovane: cannot create " << destination << ": " << ec.message() << "\n";
+    return false;
+  }
+  return true;
+}
+
+int RunRecover(const Options& options) {
+  if (!PrepareDestination(options.destination)) return kExitFailed;
+  CliSession session(options);
+  if (!session.Scan()) return kExitFailed;
+  if (options.allRows) {
+    session.SelectAll();
+  } else {
+    std::vector<int> rows;
+    std::string error;
+    if (!ParseRowList(options.rows, &rows, &error) || !session.Select(rows, &error)) {
+      std::cerr << "tovane: " << error << "\n";
+      return kExitUsage;
+    }
+  }
+  std::ofstream manifest;
+  if (!options.manifest.empty()) {
+    manifest.open(std::filesystem::path(std::u8string(options.manifest.begin(), options.manifest.end())));
+    if (!manifest) {
+      std::cerr << "tovane: cannot write " << options.manifest << "\n";
+      return kExitFailed;
+    }
+    manifest << "row\tsource\toutput\tsize\tsha256\n";
+    session.dialog().onRecovered = [&manifest](const RecoveredFile& file) {
+      manifest << file.row + 1 << '\t' << file.source << '\t' << file.output << '\t' << file.size << '\t'
+               << Sha256OfFile(file.output) << '\n';
+    };
+  }
+  const bool done = session.Recover();
+  manifest.flush();
+  return done ? kExitOk : kExitFailed;
+}
+
+int RunWipe(const Options& options) {
+  CliSession session(options);
+  if (!session.Scan()) return kExitFailed;
+  std::vector<int> rows;
+  std::string error;
+  if (!ParseRowList(options.rows, &rows, &error) || !session.Select(rows, &error)) {
+    std::cerr << "tovane: " << error << "\n";
+    return kExitUsage;
+  }
+  return session.Wipe() ? kExitOk : kExitFailed;
+}
+
 int Main(const std::vector<std::string>& args) {
   Options options;
   std::string error;
@@ -41,15 +101,27 @@ int Main(const std::vector<std::string>& args) {
     return kExitOk;
   }
   if (options.command == "scan") return RunScan(options);
-  std::cerr << "tovane: " << options.command << " is not available yet\n";
-  return kExitUsage;
+  if (options.command == "recover") return RunRecover(options);
+  return RunWipe(options);
 }
 
 }  // namespace
 }  // namespace tovane::cli
 
+#ifdef _WIN32
+#include "platform/wide_win.h"
+
+// Wide arguments, so names and paths outside the ANSI code page survive.
+int wmain(int argc, wchar_t** argv) {
+  tovane::PrepareConsole();
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(tovane::Narrow(argv[i]));
+  return tovane::cli::Main(args);
+}
+#else
 int main(int argc, char** argv) {
   tovane::PrepareConsole();
   std::vector<std::string> args(argv + 1, argv + argc);
   return tovane::cli::Main(args);
 }
+#endif

@@ -26,6 +26,7 @@ CTovaneDlg::~CTovaneDlg() {
 
 void CTovaneDlg::WaitForWorker() {
   if (m_scanThread.joinable()) m_scanThread.join();
+  if (m_commandThread.joinable()) m_commandThread.join();
 }
 
 void CTovaneDlg::OnScanButton() {
@@ -38,6 +39,8 @@ void CTovaneDlg::OnScanButton() {
   }
 
   if (caption == scanCaption) {
+    // A recovery or wipe works on the state a scan would replace.
+    if (m_commandActive) return;
     g_stopScan = false;
     m_stopRequested = false;
     WaitForWorker();  // the last worker has ended; reap its thread

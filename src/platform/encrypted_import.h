@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+
+namespace tovane {
+
+// Builds an encrypted file at `targetPath` from the raw encrypted-file form
+// in `rawPath` (the system's raw import, which only Windows has: the file
+// system re-creates the encrypted file from its metadata and cipher text;
+// nothing is decrypted). kErrNotSupported where the system has no import.
+int ImportEncryptedRaw(const std::string& rawPath, const std::string& targetPath);
+
+}  // namespace tovane

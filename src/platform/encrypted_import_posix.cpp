@@ -1,0 +1,8 @@
+#include "platform/encrypted_import.h"
+#include "platform/result_codes.h"
+
+namespace tovane {
+
+int ImportEncryptedRaw(const std::string&, const std::string&) { return kErrNotSupported; }
+
+}  // namespace tovane

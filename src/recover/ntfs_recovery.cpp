@@ -1,0 +1,172 @@
+// Recovery of NTFS rows: the record's data byte for byte, its named streams
+// beside it, its times and attributes; encrypted files as the system's raw
+// import form; folders with the rows listed inside them.
+
+#include <algorithm>
+
+#include "app/tovane_dlg.h"
+#include "ntfs/file_detail.h"
+#include "platform/encrypted_import.h"
+#include "platform/output_file.h"
+#include "platform/rename.h"
+#include "platform/result_codes.h"
+#include "recover/output_names.h"
+#include "ui/string_table.h"
+
+namespace tovane {
+namespace {
+
+constexpr int64_t kProgressLimit = 0x7FFFFFFF;
+// The attribute bits a new file can be created with; compression and
+// encryption are the file system's to apply, the rest describe the old file.
+constexpr uint32_t kCreatableAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive | kAttrNormal |
+                                          kAttrTemporary | 0x2000 /* not content indexed */;
+
+bool RecordIndex(const std::string& key, uint32_t* index) {
+  const int64_t value = ParseRowNumber(key) + 16;
+  if (value < 0 || value > UINT32_MAX) return false;
+  *index = static_cast<uint32_t>(value);
+  return true;
+}
+
+}  // namespace
+
+CTovaneDlg::RowEnd CTovaneDlg::RecoverNtfsRow(int row, const std::string& destination) {
+  FoundList& list = *ports_.list;
+  const std::string listedName = list.Cell(row, kColName);
+  const std::string name = CleanEntryName(listedName);
+  if (IsSkippedName(name)) return RowEnd::Next;
+  const std::string path = JoinPath(destination, name);
+
+  uint32_t index = 0;
+  FileDetail detail;
+  const int code = RecordIndex(list.Cell(row, kColKey1), &index) ? m_ntfsDrive.GetFileDetail(index, &detail, true)
+                                                                  : kErrInvalidParameter;
+  if (code != kOk) {
+    ShowSystemError(*ports_.messages, code);
+    return RowEnd::EndRun;
+  }
+  if (detail.IsFolder()) {
+    RecoverNtfsFolder(path, ChildFolderText(list.Cell(row, kColFolder), listedName),
+                      (detail.dosAttributes & kAttrCompressed) != 0);
+    return RowEnd::Next;
+  }
+  return WriteNtfsFile(row, index, detail, path, true);
+}
+
+CTovaneDlg::RowEnd CTovaneDlg::WriteNtfsFile(int row, uint32_t index, const FileDetail& detail, std::string path,
+                                             bool selected) {
+  FoundList& list = *ports_.list;
+  MessagePort& messages = *ports_.messages;
+  const bool encrypted = (detail.dosAttributes & kAttrEncrypted) != 0 || detail.encrypted;
+  const std::string finalPath = path;
+  // An encrypted file is first written in the raw form that the system's
+  // import turns back into the encrypted file.
+  if (encrypted) path += ".tmp";
+
+  if (selected && PathExists(path) &&
+      !messages.Ask(UiString(kStrOverwrite) + LastComponent(path), MessageIcon::Warning))
+    return RowEnd::EndRun;
+  OutputFile out;
+  int code = out.Create(path, CreateMode::Replace, detail.dosAttributes & kCreatableAttributes);
+  if (code != kOk) {
+    ShowSystemError(messages, code);
+    if (selected) messages.Warn(path + " CreateFile Failure!!");
+    return RowEnd::EndRun;
+  }
+  EnableCommandButtons(false);
+  ports_.copyProgress->SetRange(0, std::min<int64_t>(static_cast<int64_t>(std::min<uint64_t>(detail.size, INT64_MAX)),
+                                                     kProgressLimit));
+  ports_.copyProgress->SetPosition(0);
+  code = m_ntfsDrive.CopyRecordData(index, out, detail.size, ports_.copyProgress);
+  if (code != kOk) {
+    ShowSystemError(messages, code);
+    if (selected) messages.Warn(list.Cell(row, kColName) + " failed!!");
+    out.Close();
+    return selected ? RowEnd::Next : RowEnd::EndRun;
+  }
+  const uint64_t written = out.Position();
+  code = out.Close();
+  if (code != kOk) {
+    ShowSystemError(messages, code);
+    return selected ? RowEnd::Next : RowEnd::EndRun;
+  }
+
+  std::string resultPath = path;
+  if (encrypted) {
+    if (ImportEncryptedRaw(path, finalPath) == kOk) {
+      DeleteFilePath(path);
+      resultPath = finalPath;
+    } else {
+      // Without the system's import the raw form is all there is: keep it
+      // under a name that says what it is, rather than deleting it.
+      const std::string rawPath = FreePath(FolderOf(finalPath), LastComponent(finalPath) + ".efsraw");
+      if (RenamePath(path, rawPath) == kOk) resultPath = rawPath;
+      messages.Warn(LastComponent(finalPath) +
+                    ": 暗号化されたファイルです。この環境では復号用の形式に戻せないため、"
+                    "EFS の生データ形式のまま保存しました: " + LastComponent(resultPath));
+    }
+  } else {
+    if (detail.hasNamedStreams) {
+      std::vector<NamedStream> streams;
+      std::string failed;
+      if (m_ntfsDrive.ListNamedStreams(index, &streams) == kOk) {
+        for (const auto& stream : streams) {
+          const std::string streamName = CleanEntryName(stream.name);
+          OutputFile streamOut;
+          const std::string streamPath = path + ":" + streamName;
+          int streamCode = streamName.empty() ? kErrInvalidName : streamOut.Create(streamPath, CreateMode::Replace);
+          if (streamCode == kOk) streamCode = m_ntfsDrive.CopyNamedStream(index, stream.name, streamOut, nullptr);
+          if (streamCode == kOk) streamCode = streamOut.Close();
+          if (streamCode != kOk) failed += (failed.empty() ? "" : ", ") + stream.name;
+        }
+      }
+      if (!failed.empty())
+        messages.Warn(LastComponent(path) + ": 名前付きストリームを書き込めませんでした: " + failed);
+    }
+    // A compressed file is asked to be compressed again; a destination that
+    // cannot compress still has every byte.
+    if (detail.compressed || (detail.dosAttributes & kAttrCompressed)) RequestCompression(path);
+  }
+  SetFileTimes(resultPath, FileTimes{detail.creationTime, detail.modificationTime, detail.accessTime});
+  ports_.copyProgress->SetPosition(0);
+  NotifyRecovered(row, resultPath, written);
+  return RowEnd::Next;
+}
+
+void CTovaneDlg::RecoverNtfsFolder(const std::string& destination, const std::string& source, bool compressed) {
+  const int code = CreateFolder(destination);
+  if (code != kOk) {
+    ShowSystemError(*ports_.messages, code);
+    return;
+  }
+  // A destination that cannot compress folders still gets the children.
+  if (compressed) RequestCompression(destination);
+
+  FoundList& list = *ports_.list;
+  FileDetail detail;
+  for (const int child : ChildRows(source)) {
+    const std::string listedName = list.Cell(child, kColName);
+    const std::string name = CleanEntryName(listedName);
+    if (IsSkippedName(name)) continue;
+    uint32_t index = 0;
+    const int detailCode = RecordIndex(list.Cell(child, kColKey1), &index)
+                               ? m_ntfsDrive.GetFileDetail(index, &detail, true)
+                               : kErrInvalidParameter;
+    if (detailCode != kOk) {
+      ShowSystemError(*ports_.messages, detailCode);
+      return;
+    }
+    // Two deleted generations of one name both get written: the later one
+    // under a free name.
+    const std::string path = FreePath(destination, name);
+    if (detail.IsFolder()) {
+      RecoverNtfsFolder(path, ChildFolderText(list.Cell(child, kColFolder), listedName),
+                        (detail.dosAttributes & kAttrCompressed) != 0);
+      continue;
+    }
+    if (WriteNtfsFile(child, index, detail, path, false) == RowEnd::EndRun) return;
+  }
+}
+
+}  // namespace tovane

@@ -1,0 +1,156 @@
+// The Wipe button: erase the chosen deleted entries' traces on the scanned
+// volume so that they can never be recovered, and take their rows off the
+// list. The only command that writes to the scanned volume.
+
+#include "app/tovane_dlg.h"
+#include "platform/result_codes.h"
+#include "recover/output_names.h"
+#include "ui/string_table.h"
+
+namespace tovane {
+
+void CTovaneDlg::OnWipeButton() {
+  if (m_workerActive || m_commandActive) return;
+  if (m_isFat) {
+    StartCommand(&CTovaneDlg::FatWipeWorker);
+  } else {
+    NtfsWipe();
+  }
+}
+
+bool CTovaneDlg::OpenForWriting(VolumeHandle* writable) {
+  // Scans read the volume read-only; the wipe opens it for writing now, on
+  // the path the scan used.
+  const int code = OpenVolume(m_volumePath, VolumeAccess::ReadWrite, writable);
+  if (code != kOk) {
+    ShowSystemError(*ports_.messages, code);
+    return false;
+  }
+  return true;
+}
+
+bool CTovaneDlg::LockForWipe(const VolumeHandle& volume) {
+  const int code = volume->Lock();
+  if (code == kOk) return true;
+  if (code == kErrAccessDenied || code == kErrBusy) {
+    ports_.messages->Warn(UiString(kStrDriveInUse));
+  } else {
+    ShowSystemError(*ports_.messages, code);
+  }
+  return false;
+}
+
+void CTovaneDlg::UnlockAfterWipe(const VolumeHandle& volume) {
+  const int code = volume->Unlock();
+  if (code != kOk) ShowSystemError(*ports_.messages, code);
+}
+
+int CTovaneDlg::FatWipeWorker() {
+  FoundList& list = *ports_.list;
+  MessagePort& messages = *ports_.messages;
+  int row = list.NextSelected(-1);
+  if (row < 0) {
+    messages.Warn(UiString(kStrChooseWipe));
+    return 1;
+  }
+  if (!messages.Ask(UiString(kStrWipeConfirm), MessageIcon::Information)) return 1;
+
+  VolumeHandle volume;
+  if (!OpenForWriting(&volume)) return 1;
+  if (!LockForWipe(volume)) return 1;
+  m_fatDrive.ReplaceVolume(volume);
+
+  EnableCommandButtons(false);
+  int result = 0;
+  while (row >= 0) {
+    const auto size = static_cast<int32_t>(ParseRowNumber(list.Cell(row, kColSize)));
+    const auto firstCluster = static_cast<uint32_t>(ParseRowNumber(list.Cell(row, kColKey1)));
+    const auto slotCluster = static_cast<uint32_t>(ParseRowNumber(list.Cell(row, kColKey2)));
+    const auto slotOffset = static_cast<uint32_t>(ParseRowNumber(list.Cell(row, kColKey3)));
+    ports_.copyProgress->SetRange(0, size > 0 ? size : 0);
+    const int code = m_fatDrive.WipeEntry(firstCluster, size, slotCluster, slotOffset, ports_.copyProgress);
+    if (code != kOk) {
+      ShowSystemError(messages, code);
+      result = 1;
+      break;
+    }
+    list.DeleteRow(row);
+    ports_.copyProgress->SetPosition(0);
+    // The rows after the deleted one moved up by one.
+    row = list.NextSelected(row - 1);
+  }
+  EnableCommandButtons(true);
+  UnlockAfterWipe(volume);
+  return result;
+}
+
+void CTovaneDlg::NtfsWipe() {
+  FoundList& list = *ports_.list;
+  MessagePort& messages = *ports_.messages;
+  int row = list.NextSelected(-1);
+  if (row < 0) {
+    messages.Warn(UiString(kStrChooseWipe));
+    m_lastCommandResult = 1;
+    return;
+  }
+  // The volume holding the running system is never written to.
+  if (m_isSystemDrive) {
+    messages.Warn(UiString(kStrSystemDriveWipe));
+    m_lastCommandResult = 1;
+    return;
+  }
+  if (!messages.Ask(UiString(kStrWipeConfirm), MessageIcon::Information)) {
+    m_lastCommandResult = 1;
+    return;
+  }
+  VolumeHandle volume;
+  if (!OpenForWriting(&volume)) {
+    m_lastCommandResult = 1;
+    return;
+  }
+  int lock = volume->Lock();
+  if (lock == kErrNotReady) {
+    // A handle gone stale: open the volume again and try once more.
+    volume.reset();
+    if (!OpenForWriting(&volume)) {
+      m_lastCommandResult = 1;
+      return;
+    }
+    lock = volume->Lock();
+  }
+  if (lock != kOk) {
+    if (lock == kErrAccessDenied || lock == kErrBusy) {
+      messages.Warn(UiString(kStrDriveInUse));
+    } else {
+      ShowSystemError(messages, lock);
+    }
+    m_lastCommandResult = 1;
+    return;
+  }
+  m_hVolume = volume;
+  m_ntfsDrive.ReplaceVolumeHandle(volume);
+
+  if (ports_.wait) ports_.wait->Open(2);
+  int result = 0;
+  while (row >= 0) {
+    const int64_t key1 = ParseRowNumber(list.Cell(row, kColKey1));
+    const auto cluster = static_cast<int32_t>(ParseRowNumber(list.Cell(row, kColKey2)));
+    const auto position = static_cast<uint32_t>(ParseRowNumber(list.Cell(row, kColKey3)));
+    const int64_t index = key1 + 16;
+    const int code = index < 0 || index > UINT32_MAX
+                         ? kErrInvalidParameter
+                         : m_ntfsDrive.DeleteFile(static_cast<uint32_t>(index), cluster, position);
+    if (code != kOk) {
+      ShowSystemError(messages, code);
+      result = 1;
+      break;
+    }
+    list.DeleteRow(row);
+    row = list.NextSelected(row - 1);
+  }
+  if (ports_.wait) ports_.wait->Close();
+  UnlockAfterWipe(volume);
+  m_lastCommandResult = result;
+}
+
+}  // namespace tovane
