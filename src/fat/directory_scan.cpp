@@ -1,0 +1,219 @@
+// The directory scan: the tree from the root, depth first, listing every
+// deleted file or folder whose first cluster is still free, and descending
+// into deleted folders so that what they held is found too. The three
+// members differ only in the FAT type: entry width, how the root is found,
+// how much of a folder inside a deleted folder is read, and how live
+// folders are treated.
+
+#include <algorithm>
+#include <new>
+#include <unordered_set>
+
+#include "fat/dir_entry.h"
+#include "fat/fat_drive.h"
+#include "fat/long_name.h"
+#include "fat/short_name.h"
+#include "ui/string_table.h"
+
+namespace tovane {
+namespace {
+
+// No FAT directory holds more than 65536 entries; a chain longer than that
+// is not a directory, and reading it whole would only cost memory.
+constexpr size_t kMaxDirectoryBytes = 65536 * kSlotSize;
+
+// Attribute bits that no directory entry has: inside a deleted folder they
+// mean the cluster has been reused for data.
+constexpr uint8_t kAttrNotAnEntry = 0xC0;
+
+}  // namespace
+
+void CFATDrive::ScanDirectory12(uint16_t firstCluster, const std::string& path, bool isTop, bool insideDeleted) {
+  ScanDirectory(firstCluster, path, isTop, insideDeleted);
+}
+
+void CFATDrive::ScanDirectory16(uint16_t firstCluster, const std::string& path, bool isTop, bool insideDeleted) {
+  ScanDirectory(firstCluster, path, isTop, insideDeleted);
+}
+
+void CFATDrive::ScanDirectory32(uint32_t firstCluster, const std::string& path, bool isTop, bool insideDeleted) {
+  ScanDirectory(firstCluster, path, isTop, insideDeleted);
+}
+
+void CFATDrive::ScanSubdirectory(uint32_t firstCluster, const std::string& path, bool insideDeleted) {
+  ++m_depth;
+  switch (Type()) {
+    case FatType::Fat12: ScanDirectory12(static_cast<uint16_t>(firstCluster), path, false, insideDeleted); break;
+    case FatType::Fat16: ScanDirectory16(static_cast<uint16_t>(firstCluster), path, false, insideDeleted); break;
+    case FatType::Fat32: ScanDirectory32(firstCluster, path, false, insideDeleted); break;
+  }
+  --m_depth;
+}
+
+bool CFATDrive::ReadRootArea(std::vector<uint8_t>* buffer) {
+  buffer->assign(size_t{m_rootDirSectors} * m_bytesPerSector, 0);
+  // One request normally; only a sector size far below 512 needs more.
+  for (uint32_t done = 0; done < m_rootDirSectors;) {
+    const uint32_t count = std::min(m_rootDirSectors - done, kMaxSectorsPerRequest);
+    if (!ReadLogicalSectors16(m_firstRootSector + done, static_cast<uint16_t>(count),
+                              buffer->data() + size_t{done} * m_bytesPerSector)) {
+      return false;
+    }
+    done += count;
+  }
+  return true;
+}
+
+bool CFATDrive::ReadDirectory(uint32_t firstCluster, bool wholeChain, std::vector<uint8_t>* buffer) {
+  std::vector<uint32_t> chain{firstCluster};
+  const size_t maxClusters = std::max<size_t>(1, kMaxDirectoryBytes / m_bytesPerCluster);
+  if (wholeChain) {
+    std::unordered_set<uint32_t> seen{firstCluster};
+    uint32_t cluster = firstCluster;
+    // A chain ends at a free, reserved, bad or end-of-chain entry, at a link
+    // outside the volume, and at a cluster it has already passed (a loop).
+    while (chain.size() < maxClusters) {
+      const auto next = m_fat.Next(cluster);
+      if (!next || !IsDataCluster(*next) || !seen.insert(*next).second) break;
+      chain.push_back(*next);
+      cluster = *next;
+    }
+  }
+
+  try {
+    buffer->assign(chain.size() * m_bytesPerCluster, 0);
+  } catch (const std::bad_alloc&) {
+    buffer->clear();
+    return false;
+  }
+  // Runs of consecutive clusters are read in one request each.
+  const uint32_t perRequest = MaxClustersPerRequest();
+  for (size_t i = 0; i < chain.size();) {
+    size_t end = i + 1;
+    while (end < chain.size() && chain[end] == chain[end - 1] + 1 && end - i < perRequest) ++end;
+    const uint32_t count = static_cast<uint32_t>(end - i);
+    uint8_t* at = buffer->data() + i * m_bytesPerCluster;
+    const uint32_t read = ReadClusterRunQuietly(chain[i], count, at);
+    if (read < count) {
+      // Read the failing cluster again the normal way, so the user hears of it.
+      const size_t failed = i + read;
+      if (!ReadClusters(chain[failed], 1, buffer->data() + failed * m_bytesPerCluster)) {
+        buffer->resize(failed * m_bytesPerCluster);
+        return false;
+      }
+      end = failed + 1;
+    }
+    i = end;
+  }
+  return true;
+}
+
+void CFATDrive::ScanDirectory(uint32_t firstCluster, const std::string& path, bool isTop, bool insideDeleted) {
+  if (g_stopScan) return;
+  const FatType type = Type();
+  const bool fixedRoot = isTop && type != FatType::Fat32;
+  if (isTop) {
+    m_scannedDirs.clear();
+    m_depth = 0;
+    m_depthReported = false;
+  }
+
+  std::vector<uint8_t> buffer;
+  if (fixedRoot) {
+    if (!ReadRootArea(&buffer)) {
+      ShowText(kStrRootUnreadable, MessageIcon::Error);
+      return;
+    }
+  } else {
+    if (!IsDataCluster(firstCluster)) {
+      // A folder entry may point anywhere; only the root must be found.
+      if (isTop) ShowText(kStrDirectoryUnreadable, MessageIcon::Error);
+      return;
+    }
+    // Each folder once from outside and once from inside a deleted folder:
+    // a tree whose entries lead back into it ends here.
+    if (!m_scannedDirs.insert((uint64_t{firstCluster} << 1) | (insideDeleted ? 1 : 0)).second) return;
+    if (m_depth > kMaxDirectoryDepth) {
+      if (!m_depthReported) ShowText(kStrDirectoryUnreadable, MessageIcon::Error);
+      m_depthReported = true;
+      return;
+    }
+    // FAT12 and FAT16 read only the first cluster of a folder inside a
+    // deleted one; FAT32 follows the chain as far as it goes.
+    const bool wholeChain = type == FatType::Fat32 || !insideDeleted;
+    if (!ReadDirectory(firstCluster, wholeChain, &buffer)) ShowText(kStrDirectoryUnreadable, MessageIcon::Error);
+  }
+
+  const size_t slotCount = buffer.size() / kSlotSize;
+  if (isTop && m_progressBar) {
+    size_t used = slotCount;
+    for (size_t i = 0; i < slotCount; ++i) {
+      if (buffer[i * kSlotSize] == kSlotEnd) {
+        used = i + 1;
+        break;
+      }
+    }
+    m_progressBar->SetRange(0, static_cast<int64_t>(used));
+    m_progressBar->SetStep(1);
+  }
+
+  const std::string folderText = isTop ? path + "\\" : path;
+  LongNameCollector longName;
+  const std::span<const uint8_t> bytes(buffer);
+  for (size_t i = 0; i < slotCount; ++i) {  // bounded by the directory's size
+    if (isTop && m_progressBar) m_progressBar->StepIt();
+    const auto slot = bytes.subspan(i * kSlotSize, kSlotSize);
+    if (insideDeleted && (slot[kSlotAttribute] & kAttrNotAnEntry)) break;
+    if (slot[0] == kSlotEnd) break;
+    if (slot[0] == kSlotDot) continue;
+    if (IsLongNamePart(slot)) {
+      longName.Add(slot, i);
+      continue;
+    }
+
+    const ShortEntry entry = ParseShortEntry(slot, type);
+    const bool isDirectory = entry.kind == ShortKind::Directory;
+    std::string name;
+    if (entry.kind != ShortKind::Label) name = longName.EndsBefore(i) ? longName.Name() : ShortDisplayName(slot);
+    longName.Clear();
+
+    FoundEntry found;
+    found.name = name;
+    found.folder = folderText;
+    found.isDirectory = isDirectory;
+    found.size = entry.size;
+    found.writeDate = entry.writeDate;
+    found.writeTime = entry.writeTime;
+    found.attribute = entry.attribute;
+    found.firstCluster = entry.firstCluster;
+    if (type == FatType::Fat16) found.key2 = 0;
+
+    bool asDeleted = entry.firstByte == kSlotDeleted;
+    if (!asDeleted) {
+      if (isDirectory) {
+        if (type == FatType::Fat32) {
+          // A live folder whose chain was freed under it is listed too.
+          if (IsDataCluster(entry.firstCluster)) {
+            if (m_fat.IsFree(entry.firstCluster) && !name.empty()) ListEntry(found);
+            ScanSubdirectory(entry.firstCluster, path + "\\" + name, insideDeleted);
+          }
+        } else {
+          ScanSubdirectory(entry.firstCluster, path + "\\" + name, false);
+        }
+      } else {
+        // A file that still looks live inside a deleted folder went with it.
+        asDeleted = insideDeleted;
+      }
+    }
+    if (!asDeleted) continue;
+    if (!isDirectory && entry.size == 0) continue;
+    if (!IsDataCluster(entry.firstCluster)) continue;
+    // A first cluster in use now belongs to another file.
+    if (m_fat.IsFree(entry.firstCluster) && !name.empty()) ListEntry(found);
+    if (isDirectory) ScanSubdirectory(entry.firstCluster, path + "\\" + name, true);
+  }
+
+  if (isTop && m_progressBar) m_progressBar->SetPosition(0);
+}
+
+}  // namespace tovane

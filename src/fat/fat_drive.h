@@ -1,0 +1,219 @@
+#pragma once
+// CFATDrive: one FAT12, FAT16 or FAT32 volume. It reads the boot sector,
+// keeps the geometry and an image of the first FAT, reads and writes
+// sectors, and runs the FAT scan (directory scan, then on request the
+// free-cluster scan) into the found-entry list. Messages, the list, the
+// count box and the progress bar are reached through the UI ports given to
+// SetDrive and SetMessagePort; a null port is simply not used.
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "fat/boot_sector.h"
+#include "fat/fat_table.h"
+#include "platform/volume.h"
+#include "ui/found_list.h"
+#include "ui/message_port.h"
+#include "ui/progress_port.h"
+#include "ui/row_format.h"
+#include "ui/type_lookup.h"
+
+namespace tovane {
+
+// Set by the Scan button to stop a running FAT scan, and by ~CFATDrive.
+// The scans poll it; the button clears it when a scan starts.
+extern std::atomic<bool> g_stopScan;
+
+class CFATDrive {
+ public:
+  // Directories below this depth are not entered: a tree made to recurse
+  // forever ends here, and the worker thread's stack stays small.
+  static constexpr int kMaxDirectoryDepth = 256;
+  // The free-cluster scan reads runs of free clusters up to this size.
+  static constexpr uint32_t kFreeRunBytes = 4u << 20;
+  // One request moves at most this many sectors (the count is 16 bits).
+  static constexpr uint32_t kMaxSectorsPerRequest = 65535;
+
+  CFATDrive() = default;
+  ~CFATDrive();
+  CFATDrive(const CFATDrive&) = delete;
+  CFATDrive& operator=(const CFATDrive&) = delete;
+
+  // Re-targets the object at a volume. Only direct access exists here, so
+  // `directIo` is recorded and m_directIo stays set. Resets the sector size
+  // to 512 for LoadFAT's probe; the previous geometry stays until then.
+  void SetDrive(VolumeHandle volume, uint8_t driveNumber, bool directIo, FoundList* list, TextPort* countBox,
+                ProgressPort* progress);
+  void SetMessagePort(MessagePort* messages) { m_messages = messages; }
+
+  // Reads the boot sector (trying sector sizes of 512 up to 16384 bytes),
+  // decides the type, derives the geometry and loads the first FAT.
+  // 0; kResultNotThisFs (15) when sector 0 cannot be read; kResultTooFragmented
+  // (42) for an unknown file system; kResultOverflow (43) when the FAT
+  // cannot be read.
+  int LoadFAT();
+
+  // `count` sectors from `sector` into `buffer` (count x m_bytesPerSector
+  // bytes). The 16 form reports failures to the user; the 32 form is silent.
+  bool ReadLogicalSectors16(uint32_t sector, uint16_t count, uint8_t* buffer);
+  bool ReadLogicalSectors32(uint32_t sector, uint16_t count, uint8_t* buffer);
+  // Writes `count` sectors and reports failures to the user.
+  bool WriteLogicalSectors(uint32_t sector, uint16_t count, const uint8_t* buffer);
+  // The code of the last failed read or write (0 before any failure).
+  int LastError() const { return m_lastError; }
+
+  // The system's text for a code, in an error box.
+  void ShowSystemError(int code);
+
+  // The FAT scan: the directory scan from the root, then the offer of the
+  // free-cluster scan, run unless the user cancels. Call after LoadFAT
+  // returned 0.
+  void ScanDrive(const std::string& filter);
+
+  // Scans one directory and, recursively, its subdirectories. `path` is the
+  // folder path without a trailing backslash ("X:" for the root). `isTop`
+  // marks the root call (it drives the progress bar and, on FAT12 and
+  // FAT16, means the fixed root area); `insideDeleted` a directory within a
+  // deleted folder.
+  void ScanDirectory12(uint16_t firstCluster, const std::string& path, bool isTop, bool insideDeleted);
+  void ScanDirectory16(uint16_t firstCluster, const std::string& path, bool isTop, bool insideDeleted);
+  void ScanDirectory32(uint32_t firstCluster, const std::string& path, bool isTop, bool insideDeleted);
+
+  // The free-cluster scan: every free cluster of the volume, in ascending
+  // order, examined for deleted entries, listed under `path`.
+  void ScanFreeClusters12(const std::string& path);
+  void ScanFreeClusters16(const std::string& path);
+  void ScanFreeClusters32(const std::string& path);
+  // Reads one cluster and lists the deleted entries in it; false when it
+  // cannot be read (or is not a cluster of the volume).
+  bool ScanFreeCluster(const std::string& path, uint32_t cluster);
+
+  static std::string MakeAttributeText(uint8_t attribute);
+
+  // Geometry and FAT image, as the last successful LoadFAT left them.
+  uint8_t DriveNumber() const { return m_driveNumber; }
+  bool IsFat12() const { return m_isFat12; }
+  bool IsFat16() const { return m_isFat16; }
+  bool IsFat32() const { return !m_isFat12 && !m_isFat16; }
+  FatType Type() const { return m_isFat12 ? FatType::Fat12 : m_isFat16 ? FatType::Fat16 : FatType::Fat32; }
+  bool DirectIo() const { return m_directIo; }
+  uint16_t BytesPerSector() const { return m_bytesPerSector; }
+  uint16_t RootEntries() const { return m_rootEntries; }
+  uint8_t SectorsPerCluster() const { return m_sectorsPerCluster; }
+  uint8_t FatCount() const { return m_fatCount; }
+  uint16_t ReservedSectors() const { return m_reservedSectors; }
+  uint32_t FatSectors() const { return m_fatSectors; }
+  uint32_t RootCluster() const { return m_rootCluster; }
+  uint32_t BytesPerCluster() const { return m_bytesPerCluster; }
+  uint32_t FirstDataSector() const { return m_firstDataSector; }
+  uint32_t TotalSectors() const { return m_totalSectors; }
+  // The highest cluster number that lies on the volume and has an entry in
+  // the FAT image; data clusters are 2 .. LastCluster().
+  uint32_t LastCluster() const { return m_lastCluster; }
+  const FatTable& Fat() const { return m_fat; }
+  FatTable& Fat() { return m_fat; }
+  const VolumeHandle& GetVolume() const { return m_volume; }
+  std::span<const uint8_t> BootSectorBytes() const { return m_bootSector; }
+  // Rows listed by the running or last scan.
+  int RowCount() const { return m_fatRowCount; }
+
+  // A cluster that holds data: 2 .. LastCluster().
+  bool IsDataCluster(uint32_t cluster) const { return cluster >= 2 && cluster <= m_lastCluster; }
+  // First sector of a data cluster (check IsDataCluster first).
+  uint32_t ClusterToSector(uint32_t cluster) const;
+  // Reads `count` whole clusters from `first` on, with the read of the
+  // volume's type (ReadLogicalSectors16 on FAT12 and FAT16, 32 on FAT32).
+  // The clusters must be data clusters; `buffer` holds count clusters.
+  bool ReadClusters(uint32_t first, uint32_t count, uint8_t* buffer);
+
+ private:
+  // A run of consecutive free clusters read in one request.
+  struct FreeRun {
+    std::vector<uint8_t> buffer;
+    uint32_t first = 0;
+    uint32_t count = 0;
+  };
+
+  int ReadSectors(uint32_t sector, uint32_t count, uint8_t* buffer);
+  bool ReadSectorsLoud(uint32_t sector, uint32_t count, uint8_t* buffer);
+  void Show(const Message& message);
+  void ShowText(int stringId, MessageIcon icon);
+
+  // Reads consecutive data clusters without a message: in one request, or
+  // when that fails one by one. Returns how many were read before the first
+  // that could not be (count * sectors per cluster must be <= 65535).
+  uint32_t ReadClusterRunQuietly(uint32_t first, uint32_t count, uint8_t* buffer);
+  uint32_t MaxClustersPerRequest() const;
+
+  void ScanDirectory(uint32_t firstCluster, const std::string& path, bool isTop, bool insideDeleted);
+  void ScanSubdirectory(uint32_t firstCluster, const std::string& path, bool insideDeleted);
+  bool ReadRootArea(std::vector<uint8_t>* buffer);
+  // Reads a directory's clusters; false when a read failed, with `buffer`
+  // cut to the clusters read before it.
+  bool ReadDirectory(uint32_t firstCluster, bool wholeChain, std::vector<uint8_t>* buffer);
+  void ScanFreeClustersWide(const std::string& path);
+
+  // What a row shows of one entry.
+  struct FoundEntry {
+    std::string name;
+    std::string folder;  // column 1
+    bool isDirectory = false;
+    uint32_t size = 0;
+    uint16_t writeDate = 0;
+    uint16_t writeTime = 0;
+    uint8_t attribute = 0;
+    uint32_t firstCluster = 0;
+    std::optional<int64_t> key2;  // column 7
+    std::optional<int64_t> key3;  // column 8
+  };
+  // Lists an entry that passes the name filter.
+  void ListEntry(const FoundEntry& entry);
+
+  std::span<const uint8_t> FreeClusterBytes(uint32_t cluster, FreeRun* run);
+  void ExamineFreeCluster(const std::string& path, uint32_t cluster, std::span<const uint8_t> bytes);
+
+  uint8_t m_driveNumber = 0;
+  std::vector<uint8_t> m_bootSector;
+  FoundList* m_listView = nullptr;
+  TextPort* m_countBox = nullptr;
+  ProgressPort* m_progressBar = nullptr;
+  NameFilter m_nameFilter;
+  bool m_isFat16 = false;
+  bool m_isFat12 = false;
+  bool m_directIo = true;
+  uint16_t m_bytesPerSector = 512;
+  uint16_t m_rootEntries = 0;
+  uint8_t m_sectorsPerCluster = 0;
+  uint8_t m_fatCount = 0;
+  uint16_t m_reservedSectors = 0;
+  uint32_t m_fatSectors = 0;
+  uint32_t m_rootCluster = 0;
+  uint32_t m_bytesPerCluster = 0;
+  uint32_t m_firstDataSector = 0;
+  FatTable m_fat;
+  VolumeHandle m_volume;
+
+  MessagePort* m_messages = nullptr;
+  uint32_t m_totalSectors = 0;
+  uint32_t m_firstRootSector = 0;
+  uint32_t m_rootDirSectors = 0;
+  uint32_t m_lastCluster = 0;
+  int m_lastError = 0;
+
+  // State of one scan.
+  int m_fatRowCount = 0;
+  TypeLookup m_typeLookup;
+  // Directories already scanned, by first cluster and whether they were
+  // entered from within a deleted folder: each is read at most once in
+  // either way, so a tree that leads back into itself ends.
+  std::unordered_set<uint64_t> m_scannedDirs;
+  int m_depth = 0;
+  bool m_depthReported = false;
+};
+
+}  // namespace tovane

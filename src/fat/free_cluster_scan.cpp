@@ -1,0 +1,146 @@
+// The free-cluster scan: every cluster the FAT marks free is read and its
+// deleted entries are listed, which finds files whose folder is gone. Runs
+// of consecutive free clusters are read in one request; the rows, their
+// order and the stop checks are those of reading one cluster at a time.
+
+#include <algorithm>
+
+#include "fat/dir_entry.h"
+#include "fat/fat_drive.h"
+#include "fat/long_name.h"
+#include "fat/short_name.h"
+
+namespace tovane {
+namespace {
+
+// What a deleted short name without a long name must have as its second
+// byte to be taken for a name: a digit, "@" or a capital letter, or a blank.
+bool PlausibleSecondByte(uint8_t byte) { return (byte >= '0' && byte <= '9') || (byte >= 0x40 && byte <= 0x5A) || byte == ' '; }
+
+}  // namespace
+
+bool CFATDrive::ScanFreeCluster(const std::string& path, uint32_t cluster) {
+  if (!IsDataCluster(cluster)) return false;
+  std::vector<uint8_t> buffer(m_bytesPerCluster);
+  if (!ReadClusters(cluster, 1, buffer.data())) return false;
+  ExamineFreeCluster(path, cluster, buffer);
+  return true;
+}
+
+std::span<const uint8_t> CFATDrive::FreeClusterBytes(uint32_t cluster, FreeRun* run) {
+  if (run->count > 0 && cluster >= run->first && cluster - run->first < run->count) {
+    return std::span<const uint8_t>(run->buffer).subspan(size_t{cluster - run->first} * m_bytesPerCluster,
+                                                         m_bytesPerCluster);
+  }
+  const uint32_t maxRun = std::max<uint32_t>(1, std::min(kFreeRunBytes / m_bytesPerCluster, MaxClustersPerRequest()));
+  if (run->buffer.size() < size_t{maxRun} * m_bytesPerCluster) run->buffer.resize(size_t{maxRun} * m_bytesPerCluster);
+  uint32_t count = 1;
+  while (count < maxRun && cluster + count <= m_lastCluster && m_fat.IsFree(cluster + count)) ++count;
+
+  run->first = cluster;
+  run->count = ReadClusterRunQuietly(cluster, count, run->buffer.data());
+  if (run->count == 0) {
+    // This very cluster cannot be read: once more the normal way, which
+    // tells the user, and the scan ends there.
+    if (!ReadClusters(cluster, 1, run->buffer.data())) return {};
+    run->count = 1;
+  }
+  return std::span<const uint8_t>(run->buffer).first(m_bytesPerCluster);
+}
+
+void CFATDrive::ExamineFreeCluster(const std::string& path, uint32_t cluster, std::span<const uint8_t> bytes) {
+  const FatType type = Type();
+  LongNameCollector longName;
+  const size_t slotCount = bytes.size() / kSlotSize;
+  for (size_t i = 0; i < slotCount; ++i) {  // bounded by the cluster's size
+    const auto slot = bytes.subspan(i * kSlotSize, kSlotSize);
+    // Only deleted slots count here; a 0 byte does not end a free cluster.
+    if (slot[0] != kSlotDeleted) {
+      longName.Clear();
+      continue;
+    }
+    if (IsLongNamePart(slot)) {
+      longName.Add(slot, i);
+      continue;
+    }
+
+    // Only plain archived files are looked for: anything else in a free
+    // cluster is more likely noise than an entry.
+    std::string name;
+    if (slot[kSlotAttribute] == kAttrArchive) {
+      if (longName.EndsBefore(i)) name = longName.Name();
+      else if (PlausibleSecondByte(slot[1])) name = ShortDisplayName(slot);
+    }
+    longName.Clear();
+    if (name.empty()) continue;
+
+    const ShortEntry entry = ParseShortEntry(slot, type);
+    // A size of 0 has nothing to recover, and a first cluster off the
+    // volume names no data.
+    if (entry.size == 0 || !IsDataCluster(entry.firstCluster)) continue;
+    FoundEntry found;
+    found.name = std::move(name);
+    found.folder = path;
+    found.size = entry.size;
+    found.writeDate = entry.writeDate;
+    found.writeTime = entry.writeTime;
+    found.attribute = entry.attribute;
+    found.firstCluster = entry.firstCluster;
+    found.key2 = cluster;
+    found.key3 = static_cast<int64_t>(i * kSlotSize);
+    ListEntry(found);
+  }
+}
+
+void CFATDrive::ScanFreeClusters12(const std::string& path) {
+  // Three bytes of the image hold the entries of a pair of clusters; the
+  // pairs run up to the last cluster of the volume.
+  const uint32_t pairs = static_cast<uint32_t>(std::min<uint64_t>(m_fat.size() / 3, uint64_t{m_lastCluster} / 2 + 1));
+  if (m_progressBar) {
+    m_progressBar->SetPosition(0);
+    m_progressBar->SetRange(0, pairs);
+    m_progressBar->SetStep(1);
+  }
+  FreeRun run;
+  bool stop = false;
+  for (uint32_t k = 1; k < pairs && !stop; ++k) {
+    if (g_stopScan) break;
+    for (const uint32_t cluster : {2 * k, 2 * k + 1}) {
+      if (cluster > m_lastCluster || !m_fat.IsFree(cluster)) continue;
+      const auto bytes = FreeClusterBytes(cluster, &run);
+      if (bytes.empty()) {
+        stop = true;
+        break;
+      }
+      ExamineFreeCluster(path, cluster, bytes);
+    }
+    if (!stop && m_progressBar) m_progressBar->StepIt();
+  }
+  if (m_progressBar) m_progressBar->SetPosition(0);
+}
+
+void CFATDrive::ScanFreeClusters16(const std::string& path) { ScanFreeClustersWide(path); }
+
+void CFATDrive::ScanFreeClusters32(const std::string& path) { ScanFreeClustersWide(path); }
+
+void CFATDrive::ScanFreeClustersWide(const std::string& path) {
+  const uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(m_fat.EntryCount(), uint64_t{m_lastCluster} + 1));
+  if (m_progressBar) {
+    m_progressBar->SetPosition(0);
+    m_progressBar->SetRange(0, end);
+    m_progressBar->SetStep(256);
+  }
+  FreeRun run;
+  for (uint32_t cluster = 2; cluster < end; ++cluster) {
+    if (g_stopScan) break;
+    if (m_fat.IsFree(cluster)) {
+      const auto bytes = FreeClusterBytes(cluster, &run);
+      if (bytes.empty()) break;
+      ExamineFreeCluster(path, cluster, bytes);
+    }
+    if (cluster % 256 == 0 && m_progressBar) m_progressBar->StepIt();
+  }
+  if (m_progressBar) m_progressBar->SetPosition(0);
+}
+
+}  // namespace tovane

@@ -1,0 +1,23 @@
+#pragma once
+// The display name of a short (8.3) entry. Its bytes are in the OEM code
+// page, 932 here; the name comes out as UTF-8.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace tovane {
+
+// The name's OEM bytes: the deletion mark 0xE5 shows as "$", a stored 0x05
+// stands for a real first byte 0xE5, the name ends at its first blank (a
+// trail byte of a double-byte character is never taken for one), and
+// ".EXT" follows unless the extension begins with a blank; its trailing
+// blanks stay.
+std::string ShortNameBytes(std::span<const uint8_t> slot);
+
+// The same, decoded from code page 932.
+std::string ShortDisplayName(std::span<const uint8_t> slot);
+
+bool IsCp932LeadByte(uint8_t byte);
+
+}  // namespace tovane

@@ -1,0 +1,272 @@
+// The FAT scan on volumes made by mkfs.fat and mtools (and one by Windows),
+// checked against what the fixture script wrote and against The Sleuth Kit.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "../unit/test_support.h"
+#include "fat/dir_entry.h"
+#include "platform/le_reader.h"
+#include "platform/result_codes.h"
+#include "platform/text.h"
+#include "scan_rig.h"
+#include "ui/string_table.h"
+
+namespace tovane::test {
+namespace {
+
+struct Truth {
+  std::string state, kind, path;
+  uint64_t size = 0;
+  std::set<std::string> tags;
+  bool Has(const std::string& tag) const { return tags.count(tag) != 0; }
+};
+
+std::vector<Truth> ReadTruth(const std::string& image) {
+  std::ifstream in(U8Path(image.substr(0, image.size() - 4) + ".truth.tsv"));
+  std::vector<Truth> out;
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    Truth t;
+    std::string size, sha, notes;
+    std::getline(fields, t.state, '\t');
+    std::getline(fields, t.kind, '\t');
+    std::getline(fields, t.path, '\t');
+    std::getline(fields, size, '\t');
+    std::getline(fields, sha, '\t');
+    std::getline(fields, notes, '\t');
+    t.size = std::stoull(size);
+    std::istringstream tags(notes);
+    for (std::string tag; std::getline(tags, tag, ',');) t.tags.insert(tag);
+    out.push_back(t);
+  }
+  return out;
+}
+
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// "PATH" of every deleted entry The Sleuth Kit lists, lower-cased.
+std::set<std::string> FlsDeleted(const std::string& image) {
+  std::set<std::string> paths;
+  std::istringstream lines(RunCommand("fls -r -d -p '" + image + "' 2>/dev/null"));
+  for (std::string line; std::getline(lines, line);) {
+    const size_t tab = line.find('\t');
+    if (tab != std::string::npos) paths.insert(LowerCase(line.substr(tab + 1)));
+  }
+  return paths;
+}
+
+// A number that fsstat prints after `label`.
+uint64_t FsstatNumber(const std::string& report, const std::string& label) {
+  const size_t at = report.find(label);
+  if (at == std::string::npos) return 0;
+  return std::stoull(report.substr(at + label.size()));
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+std::string LastPart(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The folder column for a path from the volume root: "X:\" alone for the
+// root, else "X:\A\B".
+std::string FolderOf(const std::string& path) {
+  std::string folder = path.substr(0, path.rfind('/'));
+  if (folder.empty()) return "X:\\";
+  for (char& c : folder)
+    if (c == '/') c = '\\';
+  return "X:" + folder;
+}
+
+// What the directory scan lists of an entry the script deleted: files with
+// data whose first cluster no other file took, and every folder.
+bool Listed(const Truth& t) {
+  return t.state == "deleted" && (t.kind == "dir" || (t.size > 0 && !t.Has("reused")));
+}
+
+// An 8.3 name without a long name shows its stored (upper-case) bytes, the
+// first of them lost to the deletion mark.
+std::string ShownName(const Truth& t) {
+  const std::string name = LastPart(t.path);
+  if (t.Has("shortonly") || t.Has("lowercase83")) return "$" + Upper(name.substr(1));
+  return name;
+}
+
+std::string ContentPath(const std::string& image, const std::string& path) {
+  return image.substr(0, image.size() - 4) + ".content" + path;
+}
+
+std::vector<uint8_t> ReadAt(const std::string& file, uint64_t offset, size_t length) {
+  std::ifstream in(U8Path(file), std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(offset));
+  std::vector<uint8_t> bytes(length);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
+}
+
+class FixtureScanTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    image_ = FixturePath(GetParam());
+    if (!std::filesystem::exists(U8Path(image_))) {
+      // Only the large set is optional: build_fixtures.sh --large.
+      ASSERT_EQ(std::string(GetParam()), "fat32-bigfat.img") << "missing " << image_;
+      GTEST_SKIP() << image_ << " is built with --large only";
+    }
+    VolumeHandle volume;
+    ASSERT_EQ(OpenVolume(image_, VolumeAccess::ReadOnly, &volume), kOk);
+    ASSERT_EQ(rig_.Load(volume), kOk);
+    truth_ = ReadTruth(image_);
+  }
+
+  uint64_t ClusterOffset(uint32_t cluster) const {
+    return (uint64_t{rig_.drive.FirstDataSector()} + uint64_t{cluster - 2} * rig_.drive.SectorsPerCluster()) *
+           rig_.drive.BytesPerSector();
+  }
+
+  std::string image_;
+  ScanRig rig_;
+  std::vector<Truth> truth_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Volumes, FixtureScanTest,
+                         ::testing::Values("fat12.img", "fat16.img", "fat32.img", "fat16-4k.img", "fat32-bigclus.img",
+                                           "fat32-bigfat.img"),
+                         [](const auto& param) {
+                           std::string name = param.param;
+                           name = name.substr(0, name.size() - 4);
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
+
+TEST_P(FixtureScanTest, GeometryAgreesWithTheSleuthKit) {
+  const std::string report = RunCommand("fsstat '" + image_ + "' 2>/dev/null");
+  ASSERT_FALSE(report.empty());
+  EXPECT_EQ(rig_.drive.FirstDataSector(), FsstatNumber(report, "Cluster Area: "));
+  EXPECT_EQ(rig_.drive.BytesPerSector(), FsstatNumber(report, "Sector Size: "));
+  EXPECT_EQ(rig_.drive.BytesPerCluster(), FsstatNumber(report, "Cluster Size: "));
+  EXPECT_EQ(rig_.drive.LastCluster(), FsstatNumber(report, "Total Cluster Range: 2 - "));
+  const std::string type = report.substr(report.find("File System Type: ") + 18, 5);
+  EXPECT_EQ(type, rig_.drive.IsFat12() ? "FAT12" : rig_.drive.IsFat16() ? "FAT16" : "FAT32");
+}
+
+TEST_P(FixtureScanTest, DirectoryScanListsWhatWasDeleted) {
+  const auto rows = rig_.Scan();
+  EXPECT_TRUE(rig_.Texts().empty());
+  EXPECT_EQ(rig_.count.Text(), std::to_string(rows.size()));
+
+  std::multiset<std::pair<std::string, std::string>> listed, expected;
+  for (const auto& r : rows) listed.insert({LowerCase(r.folder), r.name});
+  for (const auto& t : truth_)
+    if (Listed(t)) expected.insert({LowerCase(FolderOf(t.path)), ShownName(t)});
+  EXPECT_EQ(listed, expected);
+
+  // Column 6 leads to the file's data: its first cluster holds its first bytes.
+  for (const auto& r : rows) {
+    if (r.size.empty()) continue;
+    const auto truth = std::find_if(truth_.begin(), truth_.end(), [&](const Truth& t) {
+      return Listed(t) && ShownName(t) == r.name && LowerCase(FolderOf(t.path)) == LowerCase(r.folder);
+    });
+    ASSERT_NE(truth, truth_.end()) << r;
+    EXPECT_EQ(std::stoull(r.size), truth->size) << r;
+    const size_t head = static_cast<size_t>(std::min<uint64_t>(truth->size, rig_.drive.BytesPerCluster()));
+    EXPECT_EQ(ReadAt(image_, ClusterOffset(static_cast<uint32_t>(std::stoul(r.key1))), head),
+              ReadAt(ContentPath(image_, truth->path), 0, head))
+        << r;
+  }
+}
+
+TEST_P(FixtureScanTest, EveryRowIsADeletedEntryOfTheSleuthKit) {
+  const auto fls = FlsDeleted(image_);
+  ASSERT_FALSE(fls.empty());
+  for (const auto& r : rig_.Scan()) {
+    // fls shows the deletion mark as "_" and the path without the drive.
+    std::string path = r.folder.substr(3);
+    for (char& c : path)
+      if (c == '\\') c = '/';
+    std::string name = r.name;
+    if (name[0] == '$') name[0] = '_';
+    const std::string full = LowerCase(path.empty() ? name : path + "/" + name);
+    EXPECT_TRUE(fls.count(full)) << full;
+  }
+}
+
+TEST_P(FixtureScanTest, FreeClusterRowsPointAtTheirSlots) {
+  const auto rows = rig_.Scan("", /*freeScan=*/true);
+  const std::string unknown = "X:\\" + UiString(kStrUnknown);
+  std::set<std::pair<std::string, std::string>> found;  // name, first cluster
+  for (const auto& r : rows) {
+    if (r.folder != unknown) continue;
+    found.insert({r.name, r.key1});
+    EXPECT_EQ(r.attributes, "A");
+    const uint32_t cluster = static_cast<uint32_t>(std::stoul(r.key2));
+    ASSERT_TRUE(rig_.drive.Fat().IsFree(cluster)) << r;
+    const auto slot = ReadAt(image_, ClusterOffset(cluster) + std::stoul(r.key3), kSlotSize);
+    ASSERT_EQ(slot.size(), kSlotSize);
+    EXPECT_EQ(slot[0], kSlotDeleted) << r;
+    EXPECT_EQ(slot[kSlotAttribute], kAttrArchive) << r;
+    EXPECT_EQ(std::to_string(LoadU32(&slot[kSlotFileSize])), std::to_string(std::stoull(r.size))) << r;
+  }
+  // Every file with data in a deleted folder is found again in the folder's
+  // freed cluster, with the same first cluster the directory scan gave it.
+  std::set<std::string> deletedFolders;
+  for (const auto& t : truth_)
+    if (t.state == "deleted" && t.kind == "dir") deletedFolders.insert(t.path);
+  size_t expected = 0;
+  for (const auto& r : rows) {
+    if (r.folder == unknown || r.size.empty()) continue;
+    const auto t = std::find_if(truth_.begin(), truth_.end(), [&](const Truth& x) {
+      return Listed(x) && ShownName(x) == r.name && LowerCase(FolderOf(x.path)) == LowerCase(r.folder);
+    });
+    ASSERT_NE(t, truth_.end());
+    if (!deletedFolders.count(t->path.substr(0, t->path.rfind('/')))) continue;
+    ++expected;
+    EXPECT_TRUE(found.count({r.name, r.key1})) << r;
+  }
+  EXPECT_GT(expected, 0u);
+}
+
+TEST(WindowsVolumeTest, LabelsAreNeverListed) {
+  const std::string image = SharedImage("9-fat-label.dd");
+  if (image.empty()) GTEST_SKIP() << "9-fat-label.dd is not unpacked";
+  VolumeHandle volume;
+  ASSERT_EQ(OpenVolume(image, VolumeAccess::ReadOnly, &volume), kOk);
+  ScanRig rig;
+  ASSERT_EQ(rig.Load(volume), kOk);
+  ASSERT_TRUE(rig.drive.IsFat16());
+  const auto rows = rig.Scan("", /*freeScan=*/true);
+  for (const auto& r : rows) {
+    EXPECT_EQ(r.name.find("LABEL"), std::string::npos) << r;
+    EXPECT_EQ(r.name.find("FILE2"), std::string::npos) << r;
+  }
+  // The deleted "New Folder" is left out: its first cluster, 2, is the first
+  // cluster of the live dir1 now (fls lists it all the same).
+  EXPECT_TRUE(FlsDeleted(image).count("new folder"));
+  EXPECT_FALSE(HasName(rows, "New Folder"));
+  EXPECT_FALSE(rig.drive.Fat().IsFree(2));
+  EXPECT_TRUE(rows.empty());
+  EXPECT_TRUE(rig.Texts().empty());
+}
+
+}  // namespace
+}  // namespace tovane::test

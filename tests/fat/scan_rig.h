@@ -1,0 +1,76 @@
+#pragma once
+// A CFATDrive wired to in-memory UI ports, as the scan worker wires it to
+// the real controls.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fat/fat_drive.h"
+#include "ui/memory_ports.h"
+
+namespace tovane::test {
+
+// Drive number 24 is X, so folders read "X:\...".
+inline constexpr uint8_t kDriveX = 24;
+
+struct Row {
+  std::string name, folder, size, attributes, key1, key2, key3;
+  bool operator==(const Row&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Row& r) {
+  return out << "{" << r.name << " | " << r.folder << " | " << r.size << " | " << r.attributes << " | " << r.key1
+             << " | " << r.key2 << " | " << r.key3 << "}";
+}
+
+struct ScanRig {
+  MemoryFoundList list;
+  MemoryText count;
+  MemoryProgress progress;
+  ScriptedMessages messages;
+  CFATDrive drive;
+
+  ScanRig() { g_stopScan = false; }
+
+  int Load(VolumeHandle volume) {
+    drive.SetDrive(std::move(volume), kDriveX, true, &list, &count, &progress);
+    drive.SetMessagePort(&messages);
+    return drive.LoadFAT();
+  }
+  // The whole FAT scan; `freeScan` answers the offer of the free-cluster scan.
+  std::vector<Row> Scan(const std::string& filter = "", bool freeScan = false) {
+    messages.SetDefault(freeScan ? Answer::Ok : Answer::Cancel);
+    drive.ScanDrive(filter);
+    return Rows();
+  }
+  std::vector<Row> Rows() {
+    std::vector<Row> rows;
+    for (const auto& r : list.Rows()) {
+      const auto& c = r.cells;
+      rows.push_back({c[kColName], c[kColFolder], c[kColSize], c[kColAttributes], c[kColKey1], c[kColKey2], c[kColKey3]});
+    }
+    return rows;
+  }
+  // Texts of the messages shown, in order (the free-cluster offer left out).
+  std::vector<std::string> Texts() {
+    std::vector<std::string> texts;
+    for (const auto& m : messages.Shown())
+      if (m.caption != "Tovane") texts.push_back(m.text);
+    return texts;
+  }
+};
+
+inline std::vector<std::string> Names(const std::vector<Row>& rows) {
+  std::vector<std::string> names;
+  for (const auto& r : rows) names.push_back(r.name);
+  return names;
+}
+
+inline bool HasName(const std::vector<Row>& rows, const std::string& name) {
+  return std::any_of(rows.begin(), rows.end(), [&](const Row& r) { return r.name == name; });
+}
+
+}  // namespace tovane::test
