@@ -87,31 +87,37 @@ int CFATDrive::LoadFAT() {
   m_totalSectors = g.totalSectors;
 
   std::vector<uint8_t> image;
+  if (const int code = ReadFatImage(&image); code != kOk) return code;
+  m_fat = FatTable(Type(), std::move(image));
+
+  const uint32_t entries = m_fat.EntryCount();
+  const uint64_t lastOnVolume = uint64_t{g.dataClusters} + 1;
+  m_lastCluster = entries == 0 ? 0 : static_cast<uint32_t>(std::min<uint64_t>(entries - 1, lastOnVolume));
+  return kOk;
+}
+
+int CFATDrive::ReadFatImage(std::vector<uint8_t>* image) {
+  image->clear();
   try {
     const uint64_t fatBytes = uint64_t{m_fatSectors} * m_bytesPerSector;
     const uint64_t fatEnd = (uint64_t{m_reservedSectors} + m_fatSectors) * m_bytesPerSector;
-    if (m_volume && m_volume->Size() >= fatEnd) image.reserve(static_cast<size_t>(fatBytes));
+    if (m_volume && m_volume->Size() >= fatEnd) image->reserve(static_cast<size_t>(fatBytes));
     const uint32_t pieceSectors =
         std::clamp<uint32_t>(kFatPieceBytes / m_bytesPerSector, 1, kMaxSectorsPerRequest);
     // One piece per step, at most m_fatSectors sectors in all.
     for (uint32_t done = 0; done < m_fatSectors;) {
       const uint32_t count = std::min(pieceSectors, m_fatSectors - done);
-      const size_t at = image.size();
-      image.resize(at + size_t{count} * m_bytesPerSector);
+      const size_t at = image->size();
+      image->resize(at + size_t{count} * m_bytesPerSector);
       const uint32_t sector = m_reservedSectors + done;
-      const bool ok = IsFat32() ? ReadLogicalSectors32(sector, static_cast<uint16_t>(count), image.data() + at)
-                                : ReadLogicalSectors16(sector, static_cast<uint16_t>(count), image.data() + at);
+      const bool ok = IsFat32() ? ReadLogicalSectors32(sector, static_cast<uint16_t>(count), image->data() + at)
+                                : ReadLogicalSectors16(sector, static_cast<uint16_t>(count), image->data() + at);
       if (!ok) return kResultOverflow;
       done += count;
     }
   } catch (const std::bad_alloc&) {
     return kResultOverflow;
   }
-  m_fat = FatTable(Type(), std::move(image));
-
-  const uint32_t entries = m_fat.EntryCount();
-  const uint64_t lastOnVolume = uint64_t{g.dataClusters} + 1;
-  m_lastCluster = entries == 0 ? 0 : static_cast<uint32_t>(std::min<uint64_t>(entries - 1, lastOnVolume));
   return kOk;
 }
 

@@ -16,6 +16,7 @@
 
 #include "fat/boot_sector.h"
 #include "fat/fat_table.h"
+#include "platform/data_sink.h"
 #include "platform/volume.h"
 #include "ui/found_list.h"
 #include "ui/message_port.h"
@@ -131,7 +132,30 @@ class CFATDrive {
   // The clusters must be data clusters; `buffer` holds count clusters.
   bool ReadClusters(uint32_t first, uint32_t count, uint8_t* buffer);
 
+  // Recovery: writes `size` bytes of a deleted file whose entry names
+  // `firstCluster`, following the deleted-data rule. 0, or the code of the
+  // failed read or write; kErrInvalidParameter for a first cluster that is
+  // not a data cluster, kErrHandleEof when the volume ends before the data.
+  int CopyClusters(DataSink& out, uint32_t firstCluster, uint64_t size, ProgressPort* progress);
+
+  // Wipe. The volume to write through (opened for writing by the wipe).
+  void ReplaceVolume(VolumeHandle volume) { m_volume = std::move(volume); }
+  // Reads the first FAT again: the volume may have changed since the scan,
+  // and a wipe must neither undo an allocation nor zero a cluster that a
+  // live file has taken since. 0 or kResultOverflow.
+  int RefreshFat();
+  // Erases one row's traces: for a free-cluster row (slotCluster != 0) its
+  // 32-byte directory slot; otherwise the data sectors recovery would read
+  // and the first cluster's FAT entry (set to end of chain in every FAT
+  // copy). 0; kResultOverflow when the FAT could not be written; a system
+  // error; kErrInvalidParameter for a slot or cluster outside the volume
+  // (nothing is written then).
+  int WipeEntry(uint32_t firstCluster, int32_t size, uint32_t slotCluster, uint32_t slotOffset,
+                ProgressPort* progress);
+
  private:
+  int ReadFatImage(std::vector<uint8_t>* image);
+  bool WriteClusters(uint32_t first, uint32_t count, const uint8_t* buffer);
   // A run of consecutive free clusters read in one request.
   struct FreeRun {
     std::vector<uint8_t> buffer;

@@ -12,12 +12,6 @@ constexpr size_t kCharOffsets[LongNameCollector::kCharsPerPart] = {1, 3, 5, 7, 9
 
 }  // namespace
 
-void LongNameCollector::Clear() {
-  text_.clear();
-  parts_ = 0;
-  last_ = 0;
-}
-
 void LongNameCollector::Add(std::span<const uint8_t> slot, size_t index) {
   if (slot.size() < kSlotSize) return;
   if (parts_ < kMaxParts) {

@@ -17,7 +17,13 @@ class LongNameCollector {
   static constexpr int kMaxParts = 20;
   static constexpr size_t kCharsPerPart = 13;
 
-  void Clear();
+  // Called for nearly every slot of a free-cluster scan, so cheap when empty.
+  void Clear() {
+    if (parts_ == 0) return;
+    text_.clear();
+    parts_ = 0;
+    last_ = 0;
+  }
   // A long-name part met at slot `index`.
   void Add(std::span<const uint8_t> slot, size_t index);
   // True when parts were gathered and the last of them stands at index - 1.

@@ -1,0 +1,97 @@
+// Times the FAT scan on an image: LoadFAT, the directory scan, and the
+// free-cluster scan (with the run reads it uses and, for comparison, one
+// read per free cluster). Prints figures; judges nothing.
+//
+// usage: fat_scan_bench IMAGE [--single]
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "fat/fat_drive.h"
+#include "ui/memory_ports.h"
+#include "ui/string_table.h"
+
+using namespace tovane;
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+struct Rig {
+  MemoryFoundList list;
+  MemoryText count;
+  MemoryProgress progress;
+  ScriptedMessages messages;
+  CFATDrive drive;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s IMAGE [--single]\n", argv[0]);
+    return 2;
+  }
+  const std::string image = argv[1];
+  const bool single = argc > 2 && std::string(argv[2]) == "--single";
+  VolumeHandle volume;
+  if (const int rc = OpenVolume(image, VolumeAccess::ReadOnly, &volume); rc != 0) {
+    std::fprintf(stderr, "cannot open %s: %s\n", image.c_str(), ResultText(rc).c_str());
+    return 1;
+  }
+
+  Rig rig;
+  rig.drive.SetDrive(volume, 24, true, &rig.list, &rig.count, &rig.progress);
+  rig.drive.SetMessagePort(&rig.messages);
+  rig.messages.SetDefault(Answer::Cancel);
+
+  auto start = std::chrono::steady_clock::now();
+  if (const int rc = rig.drive.LoadFAT(); rc != 0) {
+    std::fprintf(stderr, "LoadFAT: %d %s\n", rc, ResultText(rc).c_str());
+    return 1;
+  }
+  const double load = Seconds(start);
+
+  start = std::chrono::steady_clock::now();
+  rig.drive.ScanDrive("");
+  const double directory = Seconds(start);
+  const int directoryRows = rig.list.RowCount();
+
+  uint64_t freeClusters = 0;
+  for (uint32_t c = 2; c <= rig.drive.LastCluster(); ++c) freeClusters += rig.drive.Fat().IsFree(c) ? 1 : 0;
+  const double freeMiB = static_cast<double>(freeClusters) * rig.drive.BytesPerCluster() / (1 << 20);
+  const std::string unknown = "X:\\" + UiString(kStrUnknown);
+
+  rig.list.DeleteAll();
+  start = std::chrono::steady_clock::now();
+  switch (rig.drive.Type()) {
+    case FatType::Fat12: rig.drive.ScanFreeClusters12(unknown); break;
+    case FatType::Fat16: rig.drive.ScanFreeClusters16(unknown); break;
+    case FatType::Fat32: rig.drive.ScanFreeClusters32(unknown); break;
+  }
+  const double freeScan = Seconds(start);
+  const int freeRows = rig.list.RowCount();
+
+  std::printf("volume             %s, %u clusters of %u bytes, FAT %u sectors\n",
+              rig.drive.IsFat12() ? "FAT12" : rig.drive.IsFat16() ? "FAT16" : "FAT32", rig.drive.LastCluster() - 1,
+              rig.drive.BytesPerCluster(), rig.drive.FatSectors());
+  std::printf("LoadFAT            %8.3f s\n", load);
+  std::printf("directory scan     %8.3f s  %d rows\n", directory, directoryRows);
+  std::printf("free-cluster scan  %8.3f s  %d rows  %.0f MiB free  %.0f MiB/s\n", freeScan, freeRows, freeMiB,
+              freeMiB / freeScan);
+
+  if (single) {
+    // The same clusters read one per request.
+    rig.list.DeleteAll();
+    start = std::chrono::steady_clock::now();
+    for (uint32_t c = 2; c <= rig.drive.LastCluster(); ++c)
+      if (rig.drive.Fat().IsFree(c) && !rig.drive.ScanFreeCluster(unknown, c)) break;
+    const double perCluster = Seconds(start);
+    std::printf("  one read/cluster %8.3f s  %d rows  %.0f MiB/s\n", perCluster, rig.list.RowCount(),
+                freeMiB / perCluster);
+  }
+  return 0;
+}

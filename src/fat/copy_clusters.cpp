@@ -1,0 +1,47 @@
+// Recovery of a deleted FAT file's data. The chain was freed when the file
+// was deleted, so the data is found by the deleted-data rule: it starts at
+// the entry's first cluster and goes on in the next free clusters, in
+// ascending order.
+
+#include <algorithm>
+#include <vector>
+
+#include "fat/fat_drive.h"
+#include "platform/result_codes.h"
+
+namespace tovane {
+
+int CFATDrive::CopyClusters(DataSink& out, uint32_t firstCluster, uint64_t size, ProgressPort* progress) {
+  if (size == 0) return kOk;
+  // A first cluster below 2 or past the volume names no data.
+  if (!IsDataCluster(firstCluster) || m_bytesPerCluster == 0) return kErrInvalidParameter;
+
+  // Consecutive clusters of the sequence are read in one request, up to
+  // this many bytes; the bytes written are those of a sector-by-sector copy.
+  const uint32_t runClusters = std::max<uint32_t>(1, std::min(kFreeRunBytes / m_bytesPerCluster, MaxClustersPerRequest()));
+  std::vector<uint8_t> buffer(size_t{runClusters} * m_bytesPerCluster);
+
+  uint64_t remaining = size;
+  uint32_t cluster = firstCluster;
+  // Bounded by the volume: each step moves to a higher cluster.
+  while (remaining > 0) {
+    if (cluster == 0) return kErrHandleEof;  // no free cluster follows: the data ran off the volume
+    uint32_t count = 1;
+    const uint64_t wanted = (remaining + m_bytesPerCluster - 1) / m_bytesPerCluster;
+    uint32_t next = m_fat.NextFreeAfter(cluster, m_lastCluster);
+    while (count < runClusters && count < wanted && next == cluster + count) {
+      ++count;
+      next = m_fat.NextFreeAfter(next, m_lastCluster);
+    }
+    if (!ReadClusters(cluster, count, buffer.data())) return m_lastError != kOk ? m_lastError : kErrReadFault;
+    const size_t bytes = static_cast<size_t>(std::min<uint64_t>(remaining, uint64_t{count} * m_bytesPerCluster));
+    const int code = out.Write(buffer.data(), bytes);
+    if (code != kOk) return code;
+    remaining -= bytes;
+    if (progress) progress->Advance(static_cast<int64_t>(bytes));
+    cluster = next;
+  }
+  return kOk;
+}
+
+}  // namespace tovane
