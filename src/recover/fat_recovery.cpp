@@ -6,6 +6,7 @@
 #include "app/tovane_dlg.h"
 #include "platform/local_time.h"
 #include "platform/output_file.h"
+#include "platform/result_codes.h"
 #include "recover/output_names.h"
 #include "ui/string_table.h"
 
