@@ -1,0 +1,136 @@
+#pragma once
+// The main window's state on in-memory ports, with the user's answers
+// scripted: the command tests drive it as the window would.
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/tovane_dlg.h"
+#include "test_support.h"
+#include "ui/memory_ports.h"
+#include "ui/string_table.h"
+
+namespace tovane::test {
+
+class ScriptedDrive : public DrivePort {
+ public:
+  DriveChoice SelectedDrive() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return choice;
+  }
+  void Set(DriveChoice c) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    choice = std::move(c);
+  }
+
+ private:
+  std::mutex mutex_;
+  DriveChoice choice;
+};
+
+// Holds the worker inside one message box until the test lets it go, so
+// that the test can press buttons while the worker runs.
+class GateMessages : public ScriptedMessages {
+ public:
+  explicit GateMessages(std::string gateText) : gateText_(std::move(gateText)) {}
+  Answer Show(const Message& message) override {
+    if (message.text == gateText_) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      reached_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return released_; });
+    }
+    return ScriptedMessages::Show(message);
+  }
+  void WaitUntilReached() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return reached_; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::string gateText_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool reached_ = false;
+  bool released_ = false;
+};
+
+struct CommandRig {
+  explicit CommandRig(const std::string& devicePath, std::unique_ptr<ScriptedMessages> scripted = nullptr)
+      : messages(scripted ? std::move(scripted) : std::make_unique<ScriptedMessages>()) {
+    drive.Set(DriveChoice{false, "X", devicePath, false});
+    scanButton.SetCaption(UiString(kStrScan));
+    MainWindowPorts ports;
+    ports.drives = &drive;
+    ports.list = &list;
+    ports.scanButton = &scanButton;
+    ports.recoveryButton = &recoveryButton;
+    ports.wipeButton = &wipeButton;
+    ports.countBox = &countBox;
+    ports.filterBox = &filterBox;
+    ports.scanProgress = &scanProgress;
+    ports.copyProgress = &copyProgress;
+    ports.position = &position;
+    ports.total = &total;
+    ports.separator = &separator;
+    ports.messages = messages.get();
+    ports.folders = &folders;
+    ports.wait = &wait;
+    dialog = std::make_unique<CTovaneDlg>(ports);
+  }
+
+  // Presses Scan and waits for the worker to end.
+  void Scan() {
+    dialog->OnScanButton();
+    dialog->WaitForWorker();
+  }
+  // Selects the rows whose name is `name`.
+  int SelectByName(const std::string& name) {
+    int selected = 0;
+    for (int r = 0; r < list.RowCount(); ++r)
+      if (list.Cell(r, kColName) == name) list.Select(r), ++selected;
+    return selected;
+  }
+  int FindRow(const std::string& name) {
+    for (int r = 0; r < list.RowCount(); ++r)
+      if (list.Cell(r, kColName) == name) return r;
+    return -1;
+  }
+  int Recover() {
+    dialog->OnRecoveryButton();
+    dialog->WaitForWorker();
+    return dialog->LastCommandResult();
+  }
+  int Wipe() {
+    dialog->OnWipeButton();
+    dialog->WaitForWorker();
+    return dialog->LastCommandResult();
+  }
+
+  std::unique_ptr<ScriptedMessages> messages;
+  ScriptedDrive drive;
+  MemoryFoundList list;
+  MemoryButton scanButton, recoveryButton, wipeButton;
+  MemoryText countBox, filterBox, position, total, separator;
+  MemoryProgress scanProgress, copyProgress;
+  ScriptedFolders folders;
+  MemoryWait wait;
+  std::unique_ptr<CTovaneDlg> dialog;
+};
+
+// The number of times the wait window opened in `mode`.
+inline int WaitOpens(const MemoryWait& wait, int mode) {
+  int n = 0;
+  for (const int e : wait.events())
+    if (e == mode) ++n;
+  return n;
+}
+
+}  // namespace tovane::test

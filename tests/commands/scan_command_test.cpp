@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include "command_rig.h"
+#include "platform/result_codes.h"
+#include "platform/system_error.h"
+#include "platform/text.h"
+
+namespace tovane::test {
+namespace {
+
+bool HasImages() { return std::filesystem::exists(U8Path(FixturePath("ntfs.img"))); }
+
+TEST(ScanCommandTest, RootOfTheTreeSelectedStartsNothing) {
+  CommandRig rig("unused");
+  rig.drive.Set(DriveChoice{true, "", "", false});
+  rig.dialog->OnScanButton();
+  EXPECT_FALSE(rig.dialog->WorkerActive());
+  EXPECT_EQ(rig.scanButton.Caption(), UiString(kStrScan));
+  ASSERT_EQ(rig.messages->Shown().size(), 1u);
+  EXPECT_EQ(rig.messages->Shown()[0].text, UiString(kStrChooseDrive));
+  EXPECT_EQ(rig.messages->Shown()[0].icon, MessageIcon::Warning);
+}
+
+TEST(ScanCommandTest, UnopenableVolumeShowsTheSystemTextThenAskForAdministrator) {
+  CommandRig rig("/no/such/volume.img");
+  rig.Scan();
+  const auto shown = rig.messages->Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].icon, MessageIcon::Error);
+  EXPECT_EQ(shown[0].text, SystemErrorText(kErrFileNotFound));
+  EXPECT_EQ(shown[1].text, UiString(kStrRunAsAdmin));
+  EXPECT_EQ(rig.dialog->LastScanOutcome(), ScanOutcome::Failed);
+  EXPECT_EQ(rig.scanButton.Caption(), UiString(kStrScan));
+  EXPECT_TRUE(rig.scanButton.IsEnabled());
+}
+
+TEST(ScanCommandTest, NtfsRowsCarryRecordKeysAndTheOfferIsAnsweredBothWays) {
+  if (!HasImages()) GTEST_SKIP() << "fixture images not built";
+  CommandRig rig(FixturePath("ntfs.img"));
+  rig.messages->SetDefault(Answer::Cancel);
+  rig.Scan();
+  const auto rows = rig.list.Rows();
+  ASSERT_GT(rows.size(), 10u);
+  EXPECT_EQ(rig.countBox.Text(), std::to_string(rows.size()));
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.cells[kColKey2], "-1");
+    EXPECT_TRUE(row.cells[kColKey3].empty());
+    EXPECT_GE(std::stoll(row.cells[kColKey1]), 0);  // records 0 to 15 are never listed
+    EXPECT_EQ(row.cells[kColFolder].rfind("X:\\", 0), 0u) << row.cells[kColFolder];
+    EXPECT_NE(row.cells[kColFolder].back(), '.');
+  }
+  const auto shown = rig.messages->Shown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().text, UiString(kStrFullScanOffer));
+  EXPECT_EQ(shown.back().caption, "Tovane");
+  EXPECT_TRUE(shown.back().topmost);
+  EXPECT_EQ(rig.dialog->LastScanOutcome(), ScanOutcome::Completed);
+  EXPECT_EQ(rig.scanProgress.position(), 0);
+  EXPECT_FALSE(rig.dialog->m_isFat);
+
+  // OK: the full scan lists the records of every cluster that starts with
+  // "FILE", keyed by cluster and slot, under "<不明>".
+  rig.messages->SetDefault(Answer::Ok);
+  rig.Scan();
+  const auto full = rig.list.Rows();
+  ASSERT_GE(full.size(), rows.size());
+  for (const auto& row : full) {
+    EXPECT_EQ(row.cells[kColFolder], "X:\\" + UiString(kStrUnknown));
+    EXPECT_GE(std::stoll(row.cells[kColKey2]), 0);
+    EXPECT_FALSE(row.cells[kColKey3].empty());
+    if (!row.cells[kColSize].empty()) {
+      EXPECT_GE(row.cells[kColSize].size(), 10u);
+    }
+  }
+  EXPECT_EQ(rig.separator.Text(), "/");
+}
+
+TEST(ScanCommandTest, RescanOfTheSameVolumeReusesTheMftUntilAFullScan) {
+  if (!HasImages()) GTEST_SKIP() << "fixture images not built";
+  CommandRig rig(FixturePath("ntfs.img"));
+  rig.messages->SetDefault(Answer::Cancel);
+  rig.Scan();
+  rig.Scan();
+  EXPECT_EQ(WaitOpens(rig.wait, 1), 1) << "the MFT is loaded once for two scans";
+
+  // Another volume in between: the MFT is loaded for each.
+  rig.drive.Set(DriveChoice{false, "Y", FixturePath("ntfs-512.img"), false});
+  rig.Scan();
+  rig.drive.Set(DriveChoice{false, "X", FixturePath("ntfs.img"), false});
+  rig.Scan();
+  EXPECT_EQ(WaitOpens(rig.wait, 1), 3);
+
+  // After a full scan the buffer holds found clusters: the next scan loads
+  // the MFT again.
+  rig.messages->SetDefault(Answer::Ok);
+  rig.Scan();
+  rig.messages->SetDefault(Answer::Cancel);
+  const int before = WaitOpens(rig.wait, 1);
+  rig.Scan();
+  EXPECT_EQ(WaitOpens(rig.wait, 1), before + 1);
+  EXPECT_FALSE(rig.list.Rows().empty());
+  EXPECT_EQ(rig.list.Rows()[0].cells[kColKey2], "-1");
+}
+
+TEST(ScanCommandTest, CancelWhileRunningStopsAndKeepsTheRows) {
+  if (!HasImages()) GTEST_SKIP() << "fixture images not built";
+  auto gate = std::make_unique<GateMessages>(UiString(kStrFullScanOffer));
+  GateMessages* gatePtr = gate.get();
+  CommandRig rig(FixturePath("ntfs.img"), std::move(gate));
+  rig.messages->SetDefault(Answer::Ok);
+
+  rig.dialog->OnScanButton();
+  EXPECT_EQ(rig.scanButton.Caption(), UiString(kStrCancel));
+  gatePtr->WaitUntilReached();
+  const int listed = rig.list.RowCount();
+
+  rig.dialog->OnScanButton();  // Cancel while the worker is still active
+  EXPECT_EQ(rig.scanButton.Caption(), UiString(kStrStopping));
+  EXPECT_FALSE(rig.scanButton.IsEnabled());
+
+  gatePtr->Release();  // OK to the offer: the full scan sees the stop at once
+  rig.dialog->WaitForWorker();
+  EXPECT_EQ(rig.scanButton.Caption(), UiString(kStrScan));
+  EXPECT_TRUE(rig.scanButton.IsEnabled());
+  EXPECT_EQ(rig.dialog->LastScanOutcome(), ScanOutcome::Stopped);
+  EXPECT_EQ(rig.list.RowCount(), 0) << "the full scan cleared the list before its first cluster";
+  EXPECT_GT(listed, 0);
+}
+
+TEST(ScanCommandTest, CancelThatFindsTheWorkerEndedReturnsToIdle) {
+  if (!HasImages()) GTEST_SKIP() << "fixture images not built";
+  CommandRig rig(FixturePath("ntfs.img"));
+  rig.messages->SetDefault(Answer::Cancel);
+  rig.Scan();
+  rig.scanButton.SetCaption(UiString(kStrCancel));  // the caption still says a scan runs
+  rig.dialog->OnScanButton();
+  EXPECT_EQ(rig.scanButton.Caption(), UiString(kStrScan));
+  EXPECT_TRUE(rig.scanButton.IsEnabled());
+}
+
+TEST(ScanCommandTest, FatVolumeIsHandedToTheFatEngine) {
+  if (!HasImages()) GTEST_SKIP() << "fixture images not built";
+  CommandRig rig(FixturePath("fat16.img"));
+  rig.messages->SetDefault(Answer::Cancel);
+  rig.Scan();
+  EXPECT_TRUE(rig.dialog->m_isFat);
+  EXPECT_EQ(rig.dialog->m_hVolume, nullptr);
+  const auto shown = rig.messages->Shown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().text, UiString(kStrFreeClusterOffer));
+  EXPECT_EQ(shown.back().caption, "Tovane");
+  const auto directoryRows = rig.list.Rows();
+  ASSERT_FALSE(directoryRows.empty());
+  for (const auto& row : directoryRows) EXPECT_EQ(row.cells[kColFolder].rfind("X:\\", 0), 0u);
+
+  // OK adds the free-cluster scan's rows under "<不明>", keyed by cluster
+  // and byte offset.
+  rig.messages->SetDefault(Answer::Ok);
+  rig.Scan();
+  const auto rows = rig.list.Rows();
+  size_t freeRows = 0;
+  for (const auto& row : rows) {
+    if (row.cells[kColFolder] != "X:\\" + UiString(kStrUnknown)) continue;
+    ++freeRows;
+    EXPECT_GE(std::stoll(row.cells[kColKey2]), 2);
+    EXPECT_EQ(std::stoll(row.cells[kColKey3]) % 32, 0);
+    EXPECT_EQ(row.cells[kColAttributes], "A");
+  }
+  EXPECT_GT(freeRows, 0u);
+  EXPECT_EQ(rows.size(), directoryRows.size() + freeRows);
+}
+
+TEST(ScanCommandTest, NotAFileSystemEndsWithTheFatEnginesMessage) {
+  TempDir dir;
+  const std::string junk = dir.file("junk.img");
+  std::ofstream(U8Path(junk), std::ios::binary) << std::string(1 << 20, 'Z');
+  CommandRig rig(junk);
+  rig.Scan();
+  const auto shown = rig.messages->Shown();
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, UiString(kStrUnknownFs));
+  EXPECT_EQ(shown[1].icon, MessageIcon::Error);
+  EXPECT_EQ(rig.dialog->LastScanOutcome(), ScanOutcome::Failed);
+  EXPECT_EQ(rig.dialog->m_hVolume, nullptr);
+  EXPECT_EQ(rig.list.RowCount(), 0);
+}
+
+TEST(ScanCommandTest, NameFilterIsReadWhenTheScanStarts) {
+  if (!HasImages()) GTEST_SKIP() << "fixture images not built";
+  CommandRig rig(FixturePath("ntfs.img"));
+  rig.messages->SetDefault(Answer::Cancel);
+  rig.filterBox.SetText("FILE 01");
+  rig.Scan();
+  const auto rows = rig.list.Rows();
+  ASSERT_FALSE(rows.empty());
+  for (const auto& row : rows) EXPECT_NE(LowerCase(row.cells[kColName]).find("file 01"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tovane::test
