@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sys/stat.h>
+
+#include "command_rig.h"
+#include "platform/local_time.h"
+#include "platform/sha256.h"
+#include "recover/output_names.h"
+
+namespace tovane::test {
+namespace {
+
+bool HasImages() { return std::filesystem::exists(U8Path(FixturePath("ntfs.img"))); }
+
+std::string FileSha(const std::filesystem::path& path) { return Sha256OfFile(PathText(path)); }
+
+// Every regular file below `root` by content hash.
+std::multimap<std::string, std::filesystem::path> FilesByHash(const std::filesystem::path& root) {
+  std::multimap<std::string, std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    if (entry.is_regular_file()) files.emplace(FileSha(entry.path()), entry.path());
+  return files;
+}
+
+// Deleted files whose data the volume still holds whole.
+std::vector<TruthRow> IntactDeletedFiles(const std::string& image) {
+  std::vector<TruthRow> rows;
+  for (const auto& row : ReadTruth(image))
+    if (row.state == "deleted" && row.kind == "file" && !row.Tagged("reused") &&
+        !row.Tagged("partly-overwritten") && !row.Tagged("empty"))
+      rows.push_back(row);
+  return rows;
+}
+
+class RecoverEverything : public ::testing::TestWithParam<const char*> {};
+
+// Every deleted file whose data is intact comes out byte for byte, deleted
+// folders come out with their children, and the image is not written.
+TEST_P(RecoverEverything, ByteIdenticalWithFolderTrees) {
+  if (!HasImages()) GTEST_SKIP() << "fixture images not built";
+  const std::string image = GetParam();
+  TempDir dir;
+  // The image is opened read-only; its hash shows that nothing was written
+  // (not for the 2 GiB sparse image, where hashing would dominate).
+  const std::string path = FixturePath(image);
+  const bool small = std::filesystem::file_size(U8Path(path)) < (64u << 20);
+  const std::string before = small ? Sha256OfFile(path) : std::string();
+  CommandRig rig(path);
+  rig.messages->SetDefault(Answer::Cancel);  // no slower scan
+  rig.Scan();
+  ASSERT_GT(rig.list.RowCount(), 0);
+
+  // Only the folders are selected: every file comes out inside its
+  // folder, or directly for the rows in live folders.
+  const std::string out = dir.file("out");
+  std::filesystem::create_directories(U8Path(out));
+  std::set<std::string> deletedFolders;
+  for (const auto& row : ReadTruth(image))
+    if (row.state == "deleted" && row.kind == "dir") deletedFolders.insert(row.path);
+  for (int r = 0; r < rig.list.RowCount(); ++r) rig.list.Select(r);
+  rig.folders.Queue(out);
+  rig.messages->SetDefault(Answer::Ok);  // overwrite: a child listed twice
+  ASSERT_EQ(rig.Recover(), 0);
+  EXPECT_TRUE(rig.messages->WasShown(UiString(kStrRecoveryDone)));
+  ASSERT_EQ(rig.folders.shown().size(), 1u);
+  EXPECT_EQ(rig.folders.shown()[0], out);
+
+  const auto files = FilesByHash(U8Path(out));
+  for (const auto& row : IntactDeletedFiles(image)) {
+    EXPECT_GT(files.count(row.sha256), 0u) << "not recovered intact: " << row.path << " (" << row.notes << ")";
+  }
+  // A file of a deleted tree is inside its rebuilt folders too.
+  for (const auto& row : IntactDeletedFiles(image)) {
+    if (!row.Tagged("tree3")) continue;
+    bool found = false;
+    for (auto [it, end] = files.equal_range(row.sha256); it != end; ++it) {
+      const std::string written = PathText(it->second);
+      const std::string tail = row.path.substr(row.path.find('/', 1));  // below the live parent
+      if (written.size() >= tail.size() && written.compare(written.size() - tail.size(), tail.size(), tail) == 0)
+        found = true;
+    }
+    EXPECT_TRUE(found) << "not rebuilt in its folders: " << row.path;
+  }
+  if (small) {
+    EXPECT_EQ(Sha256OfFile(path), before) << "recovery wrote to the scanned image";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, RecoverEverything,
+                         ::testing::Values("ntfs.img", "ntfs-512.img", "ntfs-4k-records.img", "fat12.img",
+                                           "fat16.img", "fat32.img", "fat16-4k.img", "fat32-bigclus.img"));
+
+TEST(RecoveryCommandTest, NothingSelectedOrFolderCancelled) {
+  if (!HasImages()) GTEST_SKIP() << "fixture images not built";
+  CommandRig rig(FixturePath("ntfs.img"));
+  rig.messages->SetDefault(Answer::Cancel);
+  rig.Scan();
+  const size_t shownAfterScan = rig.messages->Shown().size();
+  EXPECT_EQ(rig.Recover(), 1);
+  EXPECT_EQ(rig.folders.asked(), 0);
+  ASSERT_EQ(rig.messages->Shown().size(), shownAfterScan + 1);
+  EXPECT_EQ(rig.messages->Shown().back().text, UiString(kStrChooseRecover));
+
+  rig.list.Select(0);
+  EXPECT_EQ(rig.Recover(), 1);  // the folder chooser answers Cancel
+  EXPECT_EQ(rig.folders.asked(), 1);
+  EXPECT_EQ(rig.messages->Shown().size(), shownAfterScan + 1) << "a cancelled choice shows nothing";
+  EXPECT_TRUE(rig.scanButton.IsEnabled() && rig.recoveryButton.IsEnabled() && rig.wipeButton.IsEnabled());
+}
+
+TEST(RecoveryCommandTest, OverwriteQuestionAnsweredBothWays) {
+  if (!HasImages()) GTEST_SKIP() << "fixture images not built";
+  TempDir dir;
+  CommandRig rig(FixturePath("ntfs.img"));
+  rig.messages->SetDefault(Answer::Cancel);
+  rig.Scan();
+  ASSERT_EQ(rig.SelectByName("deleted tiny.txt"), 1);
+  ASSERT_EQ(rig.SelectByName("deleted report.pdf"), 1);
+  const std::string out = dir.file("out");
+  std::filesystem::create_directories(U8Path(out));
+  const std::string existing = out + "/deleted tiny.txt";
+  std::ofstream(U8Path(existing)) << "keep me";
+
+  // Cancel ends the whole run: the file keeps its content, no later row is
+  // written, and there is no end message.
+  rig.folders.Queue(out);
+  rig.messages->Queue(Answer::Cancel);
+  EXPECT_EQ(rig.Recover(), 1);
+  EXPECT_EQ(ReadAll(existing).size(), 7u);
+  EXPECT_FALSE(std::filesystem::exists(U8Path(out + "/deleted report.pdf")));
+  EXPECT_FALSE(rig.messages->WasShown(UiString(kStrRecoveryDone)));
+  EXPECT_EQ(rig.messages->Shown().back().text, UiString(kStrOverwrite) + "deleted tiny.txt");
+
+  // OK replaces it.
+  rig.folders.Queue(out);
+  rig.messages->Queue(Answer::Ok);
+  EXPECT_EQ(rig.Recover(), 0);
+  EXPECT_EQ(ReadAll(existing).size(), 25u);
+  EXPECT_TRUE(std::filesystem::exists(U8Path(out + "/deleted report.pdf")));
+}
+
+TEST(RecoveryCommandTest, NamesLoseQuestionMarksAndSeparators) {
+  if (!HasImages()) GTEST_SKIP() << "fixture images not built";
+  TempDir dir;
+  CommandRig rig(FixturePath("fat16.img"));
+  rig.messages->SetDefault(Answer::Cancel);
+  rig.Scan();
+  ASSERT_GT(rig.list.RowCount(), 2);
+  int file = -1;
+  for (int r = 0; r < rig.list.RowCount() && file < 0; ++r)
+    if (!rig.list.Cell(r, kColSize).empty()) file = r;
+  ASSERT_GE(file, 0);
+  // The user renamed the row; the name must still name one file inside
+  // the destination.
+  rig.list.SetCell(file, kColName, "../a?b/c.txt");
+  rig.list.Select(file);
+  const std::string out = dir.file("out");
+  std::filesystem::create_directories(U8Path(out));
+  rig.folders.Queue(out);
+  EXPECT_EQ(rig.Recover(), 0);
+  EXPECT_TRUE(std::filesystem::exists(U8Path(out + "/..abc.txt")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "nothing written beside out";
+}
+
+TEST(RecoveryCommandTest, TimeStamps) {
+  if (!HasImages()) GTEST_SKIP() << "fixture images not built";
+  TempDir dir;
+  const std::string out = dir.file("out");
+  std::filesystem::create_directories(U8Path(out));
+
+  // NTFS: the modification and access times of $STANDARD_INFORMATION.
+  CommandRig ntfs(FixturePath("ntfs.img"));
+  ntfs.messages->SetDefault(Answer::Cancel);
+  ntfs.Scan();
+  ASSERT_EQ(ntfs.SelectByName("dated deleted.txt"), 1);
+  ntfs.folders.Queue(out);
+  ASSERT_EQ(ntfs.Recover(), 0);
+  struct stat st {};
+  ASSERT_EQ(stat((out + "/dated deleted.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 1100000000);
+  EXPECT_EQ(st.st_atime, 1200000000);
+
+  // FAT: the listed local date and time, seconds 0.
+  CommandRig fat(FixturePath("fat32.img"));
+  fat.messages->SetDefault(Answer::Cancel);
+  fat.Scan();
+  ASSERT_EQ(fat.SelectByName("Quarterly Report.docx"), 1);
+  const std::string listed = fat.list.Cell(fat.FindRow("Quarterly Report.docx"), kColDate);
+  fat.folders.Queue(out);
+  ASSERT_EQ(fat.Recover(), 0);
+  ASSERT_EQ(stat((out + "/Quarterly Report.docx").c_str(), &st), 0);
+  CalendarTime local;
+  ASSERT_TRUE(FileTimeToLocal((static_cast<uint64_t>(st.st_mtime) + kFileTimeUnixEpochSeconds) * kFileTimeTicksPerSecond,
+                              &local));
+  char text[32];
+  std::snprintf(text, sizeof text, "%4d/%02d/%02d %02d:%02d", local.year, local.month, local.day, local.hour,
+                local.minute);
+  EXPECT_EQ(listed, text);
+  EXPECT_EQ(local.second, 0);
+}
+
+TEST(RecoveryCommandTest, TwoGenerationsInsideAFolderBothSurvive) {
+  if (!HasImages()) GTEST_SKIP() << "fixture images not built";
+  TempDir dir;
+  CommandRig rig(FixturePath("ntfs.img"));
+  rig.messages->SetDefault(Answer::Cancel);
+  rig.Scan();
+  // Make two children of the deleted tree carry one name, as two deleted
+  // generations of one file do.
+  const int first = rig.FindRow("level one.txt");
+  ASSERT_GE(first, 0);
+  const int second = rig.FindRow("Level Two");
+  ASSERT_GE(second, 0);
+  const int third = rig.FindRow("level two.bin");
+  ASSERT_GE(third, 0);
+  rig.list.SetCell(third, kColFolder, rig.list.Cell(first, kColFolder));
+  rig.list.SetCell(third, kColName, "level one.txt");
+  ASSERT_EQ(rig.SelectByName("Old Tree"), 1);
+  const std::string out = dir.file("out");
+  std::filesystem::create_directories(U8Path(out));
+  rig.folders.Queue(out);
+  ASSERT_EQ(rig.Recover(), 0);
+  EXPECT_EQ(ReadAll(out + "/Old Tree/level one.txt").size(), 150u);
+  EXPECT_EQ(ReadAll(out + "/Old Tree/level one (2).txt").size(), 9000u);
+}
+
+TEST(RecoveryCommandTest, FailedCopyEndsAFatRunButNotAnNtfsRun) {
+  if (!HasImages()) GTEST_SKIP() << "fixture images not built";
+  TempDir dir;
+  const std::string out = dir.file("out");
+  std::filesystem::create_directories(U8Path(out));
+  struct Case {
+    const char* image;
+    bool fat;
+  };
+  for (const Case c : {Case{"fat16.img", true}, Case{"ntfs.img", false}}) {
+    SCOPED_TRACE(c.image);
+    const std::string copy = CopyFixture(dir, c.image);
+    CommandRig rig(copy);
+    rig.messages->SetDefault(Answer::Cancel);
+    rig.Scan();
+    // Make one listed file's data unreadable and keep a later row's: NTFS
+    // keeps small files in the MFT, which is in memory, so the image is cut
+    // after its first clusters; on FAT the row's first cluster is moved past
+    // the volume (as a damaged entry would have it).
+    int failing = -1, after = -1;
+    for (int r = 0; r < rig.list.RowCount() && after < 0; ++r) {
+      const int64_t rowSize = std::atoll(rig.list.Cell(r, kColSize).c_str());
+      if (failing < 0 && rowSize > (c.fat ? 0 : 30000)) failing = r;
+      else if (failing >= 0 && rowSize > 0 && rowSize < (c.fat ? 100000 : 300)) after = r;
+    }
+    ASSERT_GE(failing, 0);
+    ASSERT_GE(after, 0);
+    if (c.fat) {
+      rig.list.SetCell(failing, kColKey1, "4000000");
+    } else {
+      std::filesystem::resize_file(U8Path(copy), 64 * 1024);
+    }
+    rig.list.Select(failing);
+    rig.list.Select(after);
+    const std::string runOut = out + "/" + (c.fat ? "fat" : "ntfs");
+    std::filesystem::create_directories(U8Path(runOut));
+    rig.folders.Queue(runOut);
+    rig.messages->SetDefault(Answer::Ok);
+    const int result = rig.Recover();
+    const bool laterWritten =
+        std::filesystem::exists(U8Path(runOut + "/" + CleanEntryName(rig.list.Cell(after, kColName))));
+    if (c.fat) {
+      EXPECT_EQ(result, 1);
+      EXPECT_FALSE(laterWritten);
+      EXPECT_FALSE(rig.messages->WasShown(UiString(kStrRecoveryDone)));
+    } else {
+      EXPECT_EQ(result, 0);
+      EXPECT_TRUE(laterWritten);
+      EXPECT_TRUE(rig.messages->WasShown(rig.list.Cell(failing, kColName) + " failed!!"));
+    }
+    EXPECT_TRUE(rig.scanButton.IsEnabled() && rig.recoveryButton.IsEnabled() && rig.wipeButton.IsEnabled());
+  }
+}
+
+}  // namespace
+}  // namespace tovane::test
