@@ -1,6 +1,5 @@
 #pragma once
-// Loading the fixture images into CNTFSDrive, reading their manifests, and
-// running The Sleuth Kit beside the engine.
+// Loading the fixture images into CNTFSDrive and listing their records.
 
 #include <gtest/gtest.h>
 
@@ -91,63 +90,6 @@ inline std::vector<RecordEntry> AllRecords(CNTFSDrive& drive) {
   return out;
 }
 
-struct TruthRow {
-  std::string state, kind, path;
-  uint64_t size = 0;
-  std::string sha256, notes;
-  bool Tagged(const std::string& tag) const {
-    std::stringstream s(notes);
-    for (std::string t; std::getline(s, t, ',');)
-      if (t == tag) return true;
-    return false;
-  }
-  // The named streams: "stream:NAME" tags.
-  std::vector<std::string> Streams() const {
-    std::vector<std::string> out;
-    std::stringstream s(notes);
-    for (std::string t; std::getline(s, t, ',');)
-      if (t.rfind("stream:", 0) == 0) out.push_back(t.substr(7));
-    return out;
-  }
-};
-
-inline std::vector<TruthRow> ReadTruth(const std::string& image) {
-  std::vector<TruthRow> rows;
-  std::ifstream in(U8Path(FixturePath(image + ".truth.tsv")));
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    std::stringstream s(line);
-    TruthRow r;
-    std::string size;
-    std::getline(s, r.state, '\t');
-    std::getline(s, r.kind, '\t');
-    std::getline(s, r.path, '\t');
-    std::getline(s, size, '\t');
-    std::getline(s, r.sha256, '\t');
-    std::getline(s, r.notes, '\t');
-    r.size = std::stoull(size);
-    rows.push_back(r);
-  }
-  return rows;
-}
-
-// A command's standard output (the paths given to it are our own).
-inline std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
-inline std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+// TruthRow, ReadTruth, RunCommand and Quote come from test_support.h.
 
 }  // namespace tovane::test
