@@ -59,6 +59,12 @@ int CTovaneDlg::FatWipeWorker() {
   if (!OpenForWriting(&volume)) return 1;
   if (!LockForWipe(volume)) return 1;
   m_fatDrive.ReplaceVolume(volume);
+  // Work on the FAT as it is now, not as the scan read it.
+  if (const int code = m_fatDrive.RefreshFat(); code != kOk) {
+    ShowSystemError(messages, code);
+    UnlockAfterWipe(volume);
+    return 1;
+  }
 
   EnableCommandButtons(false);
   int result = 0;
