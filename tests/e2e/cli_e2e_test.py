@@ -1,0 +1,242 @@
+#!/usr/bin/env python3
+"""The tovane command line driven as a user would, on the fixture volumes,
+with The Sleuth Kit (fls, icat) as the independent reader.
+
+Usage: cli_e2e_test.py TOVANE FIXTURE_DIR
+"""
+
+import csv
+import hashlib
+import io
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TOVANE = None
+FIXTURES = None
+
+NTFS_IMAGES = ["ntfs.img", "ntfs-512.img", "ntfs-4k-records.img"]
+FAT_IMAGES = ["fat12.img", "fat16.img", "fat32.img", "fat16-4k.img", "fat32-bigclus.img"]
+UNKNOWN = "<不明>"
+
+
+def run(*args, stdin=subprocess.DEVNULL):
+    return subprocess.run([TOVANE, *args], capture_output=True, stdin=stdin, timeout=600)
+
+
+def scan_tsv(image, *extra):
+    result = run("scan", image, "--format", "tsv", *extra)
+    rows = list(csv.reader(io.StringIO(result.stdout.decode("utf-8")), delimiter="\t", quoting=csv.QUOTE_NONE))
+    return result, rows
+
+
+def truth(image):
+    with open(os.path.join(FIXTURES, image[:-4] + ".truth.tsv"), encoding="utf-8") as f:
+        return list(csv.DictReader(f, delimiter="\t", quoting=csv.QUOTE_NONE))
+
+
+def fls_deleted(image):
+    """Deleted entries as fls -rd -l -p prints them: (path, size, is_dir, inode)."""
+    out = subprocess.run(["fls", "-rd", "-l", "-p", image], capture_output=True, check=True).stdout.decode("utf-8")
+    entries = []
+    for line in out.splitlines():
+        kind, rest = line.split(" * ", 1)
+        inode, rest = rest.split(":\t", 1)
+        fields = rest.split("\t")
+        entries.append((fields[0], int(fields[5]), kind.endswith("/d") or kind.startswith("d/"), inode))
+    return entries
+
+
+def row_path(row):
+    """The folder column and name of a TSV row as a path from the root."""
+    folder = row[2][len("X:\\"):].replace("\\", "/")
+    return (folder + "/" if folder else "") + row[1]
+
+
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+class ScanAgainstSleuthKit(unittest.TestCase):
+    def test_ntfs_rows_match_fls_names_folders_and_sizes(self):
+        for image in NTFS_IMAGES:
+            path = os.path.join(FIXTURES, image)
+            with self.subTest(image=image):
+                result, rows = scan_tsv(path)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                listed = {row_path(r): r for r in rows[1:]}
+                # Every deleted record fls names (not the names it finds in
+                # index slack, which may be live files) is listed by us with
+                # the same folder and size, unless it is an empty file.
+                records = {}
+                for entry_path, size, is_dir, inode in fls_deleted(path):
+                    record = inode.split("-")[0]
+                    records.setdefault(record, (entry_path, size, is_dir))
+                deleted_truth = {"/" + p.lstrip("/") for p in (t["path"][1:] for t in truth(image) if t["state"] == "deleted")}
+                checked = 0
+                for entry_path, size, is_dir in records.values():
+                    if "/" + entry_path not in deleted_truth:
+                        continue  # a live file's name left in an index
+                    if not is_dir and size == 0:
+                        continue  # the normal scan lists no empty file
+                    checked += 1
+                    self.assertIn(entry_path, listed, f"{entry_path} not listed")
+                    if not is_dir:
+                        self.assertEqual(int(listed[entry_path][4]), size, entry_path)
+                self.assertGreater(checked, 0)
+                # And nothing we list is unknown to both fls and the manifest
+                # (fls takes a deleted record whose name is still in an index
+                # block for a live file).
+                fls_paths = {p for p, _, _, _ in fls_deleted(path)}
+                for listed_path in listed:
+                    self.assertTrue(listed_path in fls_paths or "/" + listed_path in deleted_truth, listed_path)
+
+    def test_fat_rows_appear_in_fls(self):
+        for image in FAT_IMAGES:
+            path = os.path.join(FIXTURES, image)
+            with self.subTest(image=image):
+                result, rows = scan_tsv(path)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                # fls also lists entries whose first cluster was reused; we
+                # do not. Short names: fls writes "_" for the deleted first
+                # byte where we write "$", and applies the lower-case flag.
+                fls = {}
+                for entry_path, size, is_dir, _ in fls_deleted(path):
+                    fls[entry_path.lower()] = (size, is_dir)
+                for row in rows[1:]:
+                    name = row[1]
+                    key = row_path(row)
+                    if name.startswith("$"):
+                        key = key[: len(key) - len(name)] + "_" + name[1:]
+                    # fls names a short-name folder in a path the same way
+                    key = "/".join("_" + part[1:] if part.startswith("$") else part for part in key.split("/"))
+                    self.assertIn(key.lower(), fls, f"{key} not in fls output")
+                    size, is_dir = fls[key.lower()]
+                    if row[4].strip():
+                        self.assertEqual(int(row[4]), size, key)
+                    else:
+                        self.assertTrue(is_dir, key)
+                reused = [t["path"] for t in truth(image) if "reused" in t["notes"].split(",")]
+                listed = {row_path(r) for r in rows[1:]}
+                for p in reused:
+                    self.assertNotIn(p[1:], listed, "a file whose first cluster was reused is not listed")
+
+
+class OutputFormats(unittest.TestCase):
+    def test_tsv_json_and_table_agree(self):
+        image = os.path.join(FIXTURES, "ntfs.img")
+        _, rows = scan_tsv(image)
+        self.assertEqual(rows[0], ["row", "ファイル", "フォルダ", "種類", "サイズ", "更新日時", "属性", "", "", ""])
+        result = run("scan", image, "--format", "json")
+        data = json.loads(result.stdout.decode("utf-8"))
+        self.assertEqual(len(data), len(rows) - 1)
+        keys = ["name", "folder", "type", "size", "date", "attributes", "key1", "key2", "key3"]
+        for obj, row in zip(data, rows[1:]):
+            self.assertEqual(obj["row"], int(row[0]))
+            self.assertEqual([obj[k] for k in keys], row[1:])
+        table = run("scan", image).stdout.decode("utf-8").splitlines()
+        self.assertEqual(len(table), len(rows))
+        self.assertIn(rows[1][1], table[1])
+
+    def test_filter_and_drive_letter(self):
+        image = os.path.join(FIXTURES, "fat32.img")
+        _, rows = scan_tsv(image, "--filter", "LEVEL", "--drive", "e")
+        self.assertGreater(len(rows), 1)
+        for row in rows[1:]:
+            self.assertIn("level", row[1].lower())
+            self.assertTrue(row[2].startswith("E:\\"))
+
+
+class ExitStatus(unittest.TestCase):
+    def test_codes(self):
+        self.assertEqual(run("scan").returncode, 2)
+        self.assertEqual(run("scan", "x.img", "--format", "xml").returncode, 2)
+        self.assertEqual(run("frobnicate", "x.img").returncode, 2)
+        missing = run("scan", "/no/such/image.img")
+        self.assertEqual(missing.returncode, 1)
+        self.assertIn("管理者として実行してください", missing.stderr.decode("utf-8"))
+        for command in ["scan", "recover", "wipe"]:
+            helped = run(command, "--help")
+            self.assertEqual(helped.returncode, 0)
+            self.assertIn("usage: tovane " + command, helped.stdout.decode("utf-8"))
+
+    def test_offer_without_deep_is_cancel_and_with_deep_is_ok(self):
+        image = os.path.join(FIXTURES, "fat16.img")
+        plain, rows = scan_tsv(image)
+        self.assertIn("-> Cancel (no --deep)", plain.stderr.decode("utf-8"))
+        deep, deep_rows = scan_tsv(image, "--deep")
+        self.assertIn("-> OK (--deep)", deep.stderr.decode("utf-8"))
+        unknown = [r for r in deep_rows[1:] if r[2] == "X:\\" + UNKNOWN]
+        self.assertTrue(unknown)
+        self.assertEqual(len(deep_rows), len(rows) + len(unknown))
+
+
+class RecoverAndWipe(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="tovane-e2e-")
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def test_recover_all_matches_the_originals_and_leaves_the_image_alone(self):
+        for image in ["ntfs.img", "fat32.img"]:
+            with self.subTest(image=image):
+                path = os.path.join(FIXTURES, image)
+                before = sha256(path)
+                out = os.path.join(self.tmp, image)
+                manifest = os.path.join(self.tmp, image + ".tsv")
+                result = run("recover", path, "--all", "--to", out, "--yes", "--manifest", manifest)
+                self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8"))
+                with open(manifest, encoding="utf-8") as f:
+                    lines = list(csv.DictReader(f, delimiter="\t", quoting=csv.QUOTE_NONE))
+                by_hash = {}
+                for line in lines:
+                    self.assertEqual(sha256(line["output"]), line["sha256"])
+                    self.assertEqual(os.path.getsize(line["output"]), int(line["size"]))
+                    by_hash.setdefault(line["sha256"], line)
+                for t in truth(image):
+                    notes = t["notes"].split(",")
+                    if t["state"] != "deleted" or t["kind"] != "file":
+                        continue
+                    if {"reused", "partly-overwritten", "empty"} & set(notes):
+                        continue
+                    self.assertIn(t["sha256"], by_hash, t["path"])
+                self.assertEqual(sha256(path), before)
+
+    def test_rows_select_what_scan_numbered_and_questions_need_yes(self):
+        path = os.path.join(FIXTURES, "ntfs.img")
+        _, rows = scan_tsv(path)
+        out = os.path.join(self.tmp, "out")
+        result = run("recover", path, "--rows", "1,3", "--to", out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(sorted(os.listdir(out)), sorted([rows[1][1], rows[3][1]]))
+        # The same again: the overwrite question, without a terminal, is
+        # answered Cancel and the run ends early.
+        again = run("recover", path, "--rows", "1", "--to", out)
+        self.assertEqual(again.returncode, 1)
+        self.assertIn("上書きしますか", again.stderr.decode("utf-8"))
+        self.assertEqual(run("recover", path, "--rows", "100000", "--to", out).returncode, 2)
+
+    def test_wipe_needs_yes_and_then_erases(self):
+        image = os.path.join(self.tmp, "fat16.img")
+        shutil.copy(os.path.join(FIXTURES, "fat16.img"), image)
+        before = sha256(image)
+        _, rows = scan_tsv(image)
+        refused = run("wipe", image, "--rows", "2")
+        self.assertEqual(refused.returncode, 1)
+        self.assertEqual(sha256(image), before)
+        done = run("wipe", image, "--rows", "2", "--yes")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        _, after = scan_tsv(image)
+        self.assertEqual([r[1:] for r in after[1:]], [r[1:] for r in rows[1:] if r[0] != "2"])
+
+
+if __name__ == "__main__":
+    TOVANE = os.path.abspath(sys.argv[1])
+    FIXTURES = os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0], "-v"])
