@@ -66,6 +66,15 @@ int OutputFile::Create(const std::string& path, CreateMode mode, uint32_t dosAtt
     if (cleared != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(wide.c_str(), cleared);
     return code == ERROR_ALREADY_EXISTS && mode == CreateMode::New ? kErrFileExists : code;
   }
+  // Windows gives a replaced file the asked attributes as well, Wine keeps
+  // the old ones: set them so both end alike.
+  if (mode == CreateMode::Replace && GetLastError() == ERROR_ALREADY_EXISTS) {
+    FILE_BASIC_INFO basic{};
+    if (GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) {
+      basic.FileAttributes = attributes;
+      SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
+    }
+  }
   handle_ = h;
   path_ = path;
   attributes_ = dosAttributes;

@@ -49,6 +49,9 @@ TEST(TextTest, Cp932ShortNames) {
       {"$\x8E\xCA", "$写"},                // a deleted name keeps its "$" and the rest
       {"\x95\x5C", "表"},                  // trail byte 0x5C is not a backslash
       {"A\x81", "A\xEF\xBF\xBD"},          // lead byte cut off at the end
+      {"\x80\xA0\xFD", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // undefined single bytes
+      {"\x85\x40", "\xEF\xBF\xBD@"},         // undefined pair: the trail byte stands alone
+      {"\x81\x60\xF0\x40", "\xEF\xBD\x9E\xEE\x80\x80"},  // code page 932's own table, user area
   };
   for (const auto& c : cases) EXPECT_EQ(Cp932ToUtf8(c.bytes), c.utf8) << c.utf8;
 }
