@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# End-to-end test of Tovane.exe under Wine, on an X server of its own
+# (xvfb-run): gui_driver.exe starts the program, picks a drive, scans,
+# answers the boxes, reads the rows, recovers chosen files into a folder and
+# wipes a file on a copy of the volume, on a FAT and an NTFS image made by
+# tests/fixtures/build_fixtures.sh (the native build's "volumes" fixture).
+# Drives are Wine's raw-drive mapping: "x::" is the image, "x:" an empty
+# folder. A screenshot of the main window after a scan is kept.
+#
+# Usage: gui_e2e.sh TOVANE.EXE GUI_DRIVER.EXE FIXTURE_DIR WORK_DIR
+set -euo pipefail
+tovane=$(realpath "${1:?usage: gui_e2e.sh TOVANE.EXE GUI_DRIVER.EXE FIXTURE_DIR WORK_DIR}")
+driver=$(realpath "${2:?}")
+fixtures=${3:?}
+work=${4:?}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+for image in fat16 ntfs; do
+  if [ ! -f "$fixtures/$image.img" ] || [ ! -f "$fixtures/$image.truth.tsv" ]; then
+    echo "gui_e2e: $fixtures/$image.img is missing: run the native build's tests first (they make the volumes)" >&2
+    exit 1
+  fi
+done
+
+rm -rf "$work/run"
+mkdir -p "$work/run"
+run=$(realpath "$work/run")
+export WINEPREFIX=$(realpath -m "$work/wineprefix")
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export LC_ALL=C.UTF-8
+
+wine_path() { printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; }
+
+# The prefix, made once: Japanese fonts for the dialogs, and a virtual
+# desktop so that windows get title bars without a window manager.
+setup_prefix() {
+  local marker=$WINEPREFIX/.tovane-gui
+  [ -f "$marker" ] && [ "$(cat "$marker")" = "$(timeout 60 wine --version)" ] && return 0
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  (unset DISPLAY; timeout 300 wineboot -i >/dev/null 2>&1; timeout 120 wineserver -w)
+  # The user's folders (Desktop, Documents, ...) are links into $HOME: make
+  # them folders of the prefix, so that nothing the program writes or a
+  # dialog defaults to lands in the home folder.
+  local link
+  for link in "$WINEPREFIX"/drive_c/users/*/*; do
+    if [ -L "$link" ]; then rm -f "$link" && mkdir -p "$link"; fi
+  done
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+  cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  local reg=$run/prefix.reg
+  cat >"$reg.utf8" <<'EOF'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"MS UI Gothic"="Noto Sans CJK JP"
+"MS Shell Dlg"="Noto Sans CJK JP"
+"MS Shell Dlg 2"="Noto Sans CJK JP"
+"ＭＳ ゴシック"="Noto Sans CJK JP"
+"Tahoma"="Noto Sans CJK JP"
+
+[HKEY_CURRENT_USER\Software\Wine\Explorer]
+"Desktop"="Default"
+
+[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
+"Default"="1024x768"
+
+[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+"ShowCrashDialog"=dword:00000000
+EOF
+  iconv -f UTF-8 -t UTF-16 "$reg.utf8" >"$reg"
+  (unset DISPLAY; timeout 60 wine regedit /S "$reg"; timeout 120 wineserver -w)
+  timeout 60 wine --version >"$marker"
+}
+
+# Drive LETTER reads IMAGE raw; the letter is listed through an empty folder.
+map_drive() {
+  local letter=$1 image=$2
+  mkdir -p "$run/mnt-$letter"
+  ln -sfn "$run/mnt-$letter" "$WINEPREFIX/dosdevices/$letter:"
+  ln -sfn "$image" "$WINEPREFIX/dosdevices/$letter::"
+}
+
+unmap_drives() {
+  for letter in r s t u; do rm -f "$WINEPREFIX/dosdevices/$letter:" "$WINEPREFIX/dosdevices/$letter::"; done
+}
+
+setup_prefix
+unmap_drives
+cp "$fixtures/fat16.img" "$run/fat.img"
+cp "$fixtures/fat16.img" "$run/fat-wipe.img"
+cp "$fixtures/ntfs.img" "$run/ntfs.img"
+cp "$fixtures/ntfs.img" "$run/ntfs-wipe.img"
+map_drive r "$run/fat.img"
+map_drive s "$run/fat-wipe.img"
+map_drive t "$run/ntfs.img"
+map_drive u "$run/ntfs-wipe.img"
+trap unmap_drives EXIT
+# Recovered files go to folders on the prefix's desktop, where the folder
+# chooser shows them at its top level.
+desktop=$WINEPREFIX/drive_c/users/$(id -un)/Desktop
+rm -rf "$desktop/out-fat" "$desktop/out-ntfs"
+mkdir -p "$desktop/out-fat" "$desktop/out-ntfs" "$run/cwd"
+ln -sfn "$desktop/out-fat" "$run/out-fat"
+ln -sfn "$desktop/out-ntfs" "$run/out-ntfs"
+
+W() { wine_path "$run/$1"; }
+fat_pick='Quarterly Report.docx|Fragmented file.bin|third level.txt'
+ntfs_pick='deleted fragments.bin|file 000.txt|file 003.txt'
+
+# Everything the driver does, in order; the box answers name the string-table
+# text each box must show (135/141: the offers of the slower scans, 131:
+# recovery done, 134: the wipe's confirmation).
+steps=(
+  start second
+  drive:R press:1002 box:135=2 idle "rows:$(W fat-rows.tsv)"
+  "select:$fat_pick" press:1012 "folder:$(wine_path "$desktop/out-fat")" box:131=1
+  drive:S press:1002 box:135=2 idle "select:Quarterly Report.docx" press:1028 box:134=1 idle
+  press:1002 box:135=2 idle "rows:$(W fat-rows-after-wipe.tsv)"
+  drive:T press:1002 box:141=2 idle "rows:$(W ntfs-rows.tsv)"
+  maximize restore minimize restore
+  "select:$ntfs_pick" "signal:$(W shot.request)" "await:$(W shot.done)"
+  press:1012 "folder:$(wine_path "$desktop/out-ntfs")" box:131=1
+  drive:U press:1002 box:141=2 idle "select:file 003.txt" press:1028 box:134=1 idle
+  press:1002 box:141=2 idle "rows:$(W ntfs-rows-after-wipe.tsv)"
+  close
+  "signal:$(W driver.ok)"
+)
+
+# Inside the X server: the driver runs; the screenshot is taken when it asks.
+cat >"$run/inside-x.sh" <<EOF
+set -u
+( timeout 600 wine "$driver" "$(wine_path "$tovane")" "$(W cwd)" $(printf '%q ' "${steps[@]}") \
+    >"$run/driver.log" 2>&1; echo \$? >"$run/driver.rc" ) &
+for i in \$(seq 1 1200); do
+  [ -f "$run/shot.request" ] && break
+  [ -f "$run/driver.rc" ] && break
+  sleep 0.5
+done
+if [ -f "$run/shot.request" ]; then
+  sleep 2
+  import -window root "$run/screenshot.png" || true
+  touch "$run/shot.done"
+fi
+wait
+timeout 30 wineserver -k || true
+EOF
+timeout --kill-after=15 900 xvfb-run -a -s "-screen 0 1024x768x24" bash "$run/inside-x.sh"
+
+cat "$run/driver.log" >&2 || true
+rc=$(cat "$run/driver.rc" 2>/dev/null || echo 99)
+[ "$rc" = 0 ] && [ -f "$run/driver.ok" ] || { echo "gui_e2e: the driver failed ($rc)" >&2; exit 1; }
+
+python3 "$here/gui_e2e_check.py" "$run" "$fixtures" "$tovane"
