@@ -25,8 +25,15 @@
 //   count:N               the list holds N rows and the count box reads N
 //   select:NAME|NAME...   select exactly the rows whose name is one of these
 //   folder:PATH           wait for the folder chooser, choose PATH, press OK
-//   signal:FILE / await:FILE   create FILE / wait until FILE exists (to let
-//                         the test script take a screenshot)
+//   sort:COLUMN           click the list's header of COLUMN
+//   rename:OLD=NEW        rename row OLD through the list's context menu
+//                         (dismissed with Escape, which still starts the
+//                         edit) and the label edit
+//   about                 open the About box from the system menu, check its
+//                         texts, close it with Escape
+//   signal:FILE / await:FILE   create FILE (holding the main window's screen
+//                         rectangle "W H X Y") / wait until FILE exists (to
+//                         let the test script take a screenshot)
 //   close                 close the main window and wait for the program's end
 //   minimize / restore / maximize   change the main window's state (the
 //                         window must still answer afterwards)
@@ -383,6 +390,111 @@ void SelectRows(const std::string& names) {
   if (found != wanted) Fail("not every row to select is listed: " + names);
 }
 
+int RowNamed(const std::string& name) {
+  for (int r = 0, rows = RowCount(); r < rows; ++r)
+    if (Narrow(Cell(r, 0)) == name) return r;
+  Fail("no row " + name);
+}
+
+POINT CentreOf(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+void PostClick(HWND target, POINT at, UINT down, UINT up, WPARAM button) {
+  const LPARAM where = MAKELPARAM(at.x, at.y);
+  PostMessageW(target, WM_MOUSEMOVE, 0, where);
+  PostMessageW(target, down, button, where);
+  PostMessageW(target, up, 0, where);
+}
+
+void SortBy(int column) {
+  HWND list = Control(1001);
+  auto header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+  if (!header) Fail("the list has no header");
+  RemoteBuffer remote(sizeof(RECT));
+  SendMessageW(header, HDM_GETITEMRECT, static_cast<WPARAM>(column), remote.Param());
+  RECT r{};
+  remote.Read(0, &r, sizeof(r));
+  PostClick(header, CentreOf(r), WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON);
+  Sleep(1000);
+}
+
+void Rename(const std::string& spec) {
+  const size_t eq = spec.find('=');
+  const std::string from = spec.substr(0, eq);
+  const std::wstring to = Widen(spec.substr(eq + 1));
+  HWND list = Control(1001);
+  SetRowState(-1, 0);
+  const int row = RowNamed(from);
+  SetRowState(row, LVIS_SELECTED);
+  SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+
+  RemoteBuffer remote(sizeof(RECT));
+  RECT r{};
+  r.left = LVIR_LABEL;
+  remote.Write(0, &r, sizeof(r));
+  SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), remote.Param());
+  remote.Read(0, &r, sizeof(r));
+  PostClick(list, CentreOf(r), WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON);
+
+  HWND menu = nullptr;
+  if (!WaitFor(
+          [&] {
+            for (HWND w : TopWindowsOfApp())
+              if (ClassOf(w) == L"#32768") menu = w;
+            return menu != nullptr;
+          },
+          30000)) {
+    Fail("no context menu on the list");
+  }
+  // Escape closes the menu without a choice; the edit starts all the same.
+  PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+  HWND edit = nullptr;
+  if (!WaitFor([&] { return (edit = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETEDITCONTROL, 0, 0))) != nullptr; },
+               30000)) {
+    Fail("no label edit after the context menu");
+  }
+  SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+  for (wchar_t c : to) SendMessageW(edit, WM_CHAR, c, 1);
+  PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 1);
+  if (!WaitFor([&] { return Cell(row, 0) == to; }, 30000)) Fail("the row was not renamed to " + Narrow(to));
+}
+
+void About() {
+  PostMessageW(g_app.main, WM_SYSCOMMAND, 0x10, 0);
+  const std::wstring caption = Widen(tovane::UiString(tovane::kStrVersionInfo));
+  HWND about = nullptr;
+  if (!WaitFor([&] {
+        for (HWND w : TopWindowsOfApp())
+          if (w != g_app.main && TextOf(w) == caption && GetDlgItem(w, 1024)) about = w;
+        return about != nullptr;
+      })) {
+    Fail("no About box");
+  }
+  const struct {
+    int id;
+    std::wstring text;
+  } expected[] = {
+      {IDOK, L"Update Check"},
+      {1024, L"Tovane  version 2.4.8"},
+      {1022, Widen(tovane::UiString(tovane::kStrNotice))},
+      {1020, Widen(tovane::UiString(tovane::kStrSiteUrl))},
+      {1029, L"\u304A\u307E\u3051"},
+  };
+  for (const auto& e : expected) {
+    HWND control = GetDlgItem(about, e.id);
+    if (!control || TextOf(control) != e.text)
+      Fail("About box control " + std::to_string(e.id) + " reads \"" + Narrow(control ? TextOf(control) : L"") + "\"");
+  }
+  PostMessageW(about, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  if (!WaitFor([&] { return !IsWindow(about); }, 30000)) Fail("Escape does not close the About box");
+}
+
+void Signal(const std::wstring& path) {
+  RECT r{};
+  GetWindowRect(g_app.main, &r);
+  std::ofstream(path.c_str()) << (r.right - r.left) << " " << (r.bottom - r.top) << " " << r.left << " " << r.top
+                              << "\n";
+}
+
 void ChooseFolder(const std::wstring& path) {
   HWND chooser = nullptr;
   const bool seen = WaitFor([&] {
@@ -478,7 +590,13 @@ void Run(const std::string& step) {
   } else if (verb == "folder") {
     ChooseFolder(Widen(arg));
   } else if (verb == "signal") {
-    std::ofstream(Widen(arg).c_str()) << "1\n";
+    Signal(Widen(arg));
+  } else if (verb == "sort") {
+    SortBy(std::atoi(arg.c_str()));
+  } else if (verb == "rename") {
+    Rename(arg);
+  } else if (verb == "about") {
+    About();
   } else if (verb == "await") {
     const std::wstring path = Widen(arg);
     if (!WaitFor([&] { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; })) Fail("no " + arg);

@@ -105,22 +105,25 @@ ln -sfn "$desktop/out-fat" "$run/out-fat"
 ln -sfn "$desktop/out-ntfs" "$run/out-ntfs"
 
 W() { wine_path "$run/$1"; }
-fat_pick='Quarterly Report.docx|Fragmented file.bin|third level.txt'
+fat_pick='Quarterly Report.docx|Fragmented file.bin|renamed level.txt'
 ntfs_pick='deleted fragments.bin|file 000.txt|file 003.txt'
 
 # Everything the driver does, in order; the box answers name the string-table
 # text each box must show (135/141: the offers of the slower scans, 131:
-# recovery done, 134: the wipe's confirmation).
+# recovery done, 134: the wipe's confirmation). "third level.txt" is renamed
+# in the list before it is recovered: it must come out under the new name.
 steps=(
-  start second
+  start second about
   drive:R press:1002 box:135=2 idle "rows:$(W fat-rows.tsv)"
-  "select:$fat_pick" press:1012 "folder:$(wine_path "$desktop/out-fat")" box:131=1
+  sort:3 "rows:$(W fat-rows-by-size.tsv)"
+  "rename:third level.txt=renamed level.txt"
+  "select:$fat_pick" "signal:$(W shot.request)" "await:$(W shot.done)"
+  press:1012 "folder:$(wine_path "$desktop/out-fat")" box:131=1
   drive:S press:1002 box:135=2 idle "select:Quarterly Report.docx" press:1028 box:134=1 idle
   press:1002 box:135=2 idle "rows:$(W fat-rows-after-wipe.tsv)"
   drive:T press:1002 box:141=2 idle "rows:$(W ntfs-rows.tsv)"
   maximize restore minimize restore
-  "select:$ntfs_pick" "signal:$(W shot.request)" "await:$(W shot.done)"
-  press:1012 "folder:$(wine_path "$desktop/out-ntfs")" box:131=1
+  "select:$ntfs_pick" press:1012 "folder:$(wine_path "$desktop/out-ntfs")" box:131=1
   drive:U press:1002 box:141=2 idle "select:file 003.txt" press:1028 box:134=1 idle
   press:1002 box:141=2 idle "rows:$(W ntfs-rows-after-wipe.tsv)"
   close
@@ -139,7 +142,11 @@ for i in \$(seq 1 1200); do
 done
 if [ -f "$run/shot.request" ]; then
   sleep 2
-  import -window root "$run/screenshot.png" || true
+  import -window root "$run/screen.png" || true
+  # Cut to the main window, whose rectangle the driver wrote.
+  read -r w h x y <"$run/shot.request" || true
+  convert "$run/screen.png" -crop "\${w}x\${h}+\${x}+\${y}" +repage "$run/screenshot.png" ||
+    cp "$run/screen.png" "$run/screenshot.png" || true
   touch "$run/shot.done"
 fi
 wait

@@ -48,7 +48,8 @@ def listed(table, letter, path):
     return None
 
 
-def run_checks(image, rows_file, after_file, letter, wipe_letter, picks, wiped, out):
+def run_checks(image, rows_file, after_file, letter, wipe_letter, picks, wiped, out, renamed=None):
+    renamed = renamed or {}
     t = truth(image)
     table = rows(rows_file)
     check(len(table) > 0, f"{image}: no rows listed")
@@ -62,8 +63,10 @@ def run_checks(image, rows_file, after_file, letter, wipe_letter, picks, wiped, 
         if row is None:
             continue
         check(row[3].strip() == str(t[path]["size"]), f"{image}: {path} listed with size {row[3]!r}")
-        recovered = os.path.join(run, out, name)
-        check(os.path.isfile(recovered), f"{image}: {name} was not recovered")
+        recovered = os.path.join(run, out, renamed.get(name, name))
+        check(os.path.isfile(recovered), f"{image}: {name} was not recovered as {renamed.get(name, name)}")
+        if name in renamed:
+            check(not os.path.exists(os.path.join(run, out, name)), f"{image}: {name} kept its old name")
         if os.path.isfile(recovered):
             check(sha256(recovered) == t[path]["sha"], f"{image}: {name} recovered with other bytes")
     # Names beyond ASCII cross the window boundary unchanged.
@@ -86,7 +89,15 @@ def run_checks(image, rows_file, after_file, letter, wipe_letter, picks, wiped, 
 
 
 run_checks("fat16", "fat-rows.tsv", "fat-rows-after-wipe.tsv", "R", "S",
-           ["Quarterly Report.docx", "Fragmented file.bin", "third level.txt"], {"Quarterly Report.docx"}, "out-fat")
+           ["Quarterly Report.docx", "Fragmented file.bin", "third level.txt"], {"Quarterly Report.docx"}, "out-fat",
+           {"third level.txt": "renamed level.txt"})
+
+# The first click on the size column sorts the largest first; folders, which
+# have no size, come last. Sorting moves rows, it changes none.
+by_size = rows("fat-rows-by-size.tsv")
+check(sorted(map(tuple, by_size)) == sorted(map(tuple, rows("fat-rows.tsv"))), "sorting changed the rows")
+sizes = [int(r[3]) if r[3].strip() else -1 for r in by_size]
+check(sizes == sorted(sizes, reverse=True), f"not sorted by size, largest first: {sizes}")
 run_checks("ntfs", "ntfs-rows.tsv", "ntfs-rows-after-wipe.tsv", "T", "U",
            ["deleted fragments.bin", "file 000.txt", "file 003.txt"], {"file 003.txt"}, "out-ntfs")
 
