@@ -22,7 +22,7 @@ bool CAboutDlg::OnInitDialog() {
   m_linkBonus.Bind(hwnd(), IDC_BONUS_LINK);
 
   LOGFONTW desc{};
-  desc.lfHeight = 12;
+  desc.lfHeight = ScaleToDpi(hwnd(), 12);
   desc.lfWeight = FW_SEMIBOLD;
   lstrcpynW(desc.lfFaceName, L"ＭＳ ゴシック", LF_FACESIZE);
   m_font = CreateFontIndirectW(&desc);

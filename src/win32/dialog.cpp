@@ -11,6 +11,22 @@ HINSTANCE ModuleInstance() { return GetModuleHandleW(nullptr); }
 
 std::wstring UiText(int id) { return Widen(UiString(id)); }
 
+int ScaleToDpi(HWND hwnd, int pixels) {
+  // GetDpiForWindow exists from Windows 10 1607 on; before, the screen's
+  // logical resolution is the whole answer.
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  int dpi = 0;
+  if (getDpiForWindow && hwnd) dpi = static_cast<int>(getDpiForWindow(hwnd));
+  if (dpi <= 0) {
+    HDC screen = GetDC(nullptr);
+    dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+  }
+  return dpi > 0 ? MulDiv(pixels, dpi, 96) : pixels;
+}
+
 std::string WindowTextOf(HWND hwnd) {
   const int length = GetWindowTextLengthW(hwnd);
   if (length <= 0) return {};

@@ -80,6 +80,11 @@ class BoundControl {
 // The module the resources are in.
 HINSTANCE ModuleInstance();
 
+// `pixels` at 96 dots per inch, for the window's screen: the program is
+// per-monitor DPI aware, and its fixed pixel sizes (fonts, column widths)
+// grow with the screen's scale.
+int ScaleToDpi(HWND hwnd, int pixels);
+
 // The text of a window, UTF-8.
 std::string WindowTextOf(HWND hwnd);
 

@@ -91,7 +91,7 @@ bool MainDialog::OnInitDialog() {
   m_btnWipe.Bind(hwnd(), IDC_WIPE);
   StyleButtons();
 
-  m_font = MakeFont(L"ＭＳ ゴシック", 12, FW_BOLD);
+  m_font = MakeFont(L"ＭＳ ゴシック", ScaleToDpi(hwnd(), 12), FW_BOLD);
   SetItemText(IDC_WIPE, UiString(kStrWipe));
   SetItemText(IDC_SCAN, UiString(kStrScan));
   SetItemText(IDC_RECOVERY, UiString(kStrRecovery));
@@ -114,7 +114,7 @@ bool MainDialog::OnInitDialog() {
 void MainDialog::StyleButtons() {
   LOGFONTW font = m_btnScan.GetButtonFont();
   lstrcpynW(font.lfFaceName, L"ＭＳ ゴシック", LF_FACESIZE);
-  font.lfHeight = 13;
+  font.lfHeight = ScaleToDpi(hwnd(), 13);
   for (CRoundButton2* button : {&m_btnScan, &m_btnRecovery, &m_btnWipe}) button->SetButtonFont(font);
 
   auto colors = m_btnScan.GetTextColors();
@@ -159,7 +159,7 @@ void MainDialog::CreateColumns() {
     LVCOLUMNW column{};
     column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
     column.fmt = spec.format;
-    column.cx = spec.width;
+    column.cx = ScaleToDpi(hwnd(), spec.width);
     column.pszText = title.data();
     column.iSubItem = i;
     SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
@@ -319,7 +319,8 @@ void MainDialog::OnSize(UINT type, int width, int height) {
   }
   const std::array<int, 5> widths = LayoutColumnWidths(kind == SizeType::Maximised);
   for (int c = 0; c < 5; ++c) {
-    SendMessageW(Item(IDC_FOUND_LIST), LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(c), widths[static_cast<size_t>(c)]);
+    SendMessageW(Item(IDC_FOUND_LIST), LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(c),
+                 ScaleToDpi(hwnd(), widths[static_cast<size_t>(c)]));
   }
   InvalidateRect(hwnd(), nullptr, TRUE);
 }

@@ -112,6 +112,7 @@ ntfs_pick='deleted fragments.bin|file 000.txt|file 003.txt'
 # text each box must show (135/141: the offers of the slower scans, 131:
 # recovery done, 134: the wipe's confirmation). "third level.txt" is renamed
 # in the list before it is recovered: it must come out under the new name.
+# After the first instance has closed, the program starts again normally.
 steps=(
   start second about
   drive:R press:1002 box:135=2 idle "rows:$(W fat-rows.tsv)"
@@ -126,7 +127,7 @@ steps=(
   "select:$ntfs_pick" press:1012 "folder:$(wine_path "$desktop/out-ntfs")" box:131=1
   drive:U press:1002 box:141=2 idle "select:file 003.txt" press:1028 box:134=1 idle
   press:1002 box:141=2 idle "rows:$(W ntfs-rows-after-wipe.tsv)"
-  close
+  close start close
   "signal:$(W driver.ok)"
 )
 
