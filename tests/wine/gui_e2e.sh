@@ -98,7 +98,8 @@ map_drive u "$run/ntfs-wipe.img"
 trap unmap_drives EXIT
 # Recovered files go to folders on the prefix's desktop, where the folder
 # chooser shows them at its top level.
-desktop=$WINEPREFIX/drive_c/users/$(id -un)/Desktop
+desktop=$(ls -d "$WINEPREFIX"/drive_c/users/*/Desktop | grep -v '/users/Public/' | head -n 1)
+[ -n "$desktop" ] || { echo "gui_e2e: the prefix has no user desktop" >&2; exit 1; }
 rm -rf "$desktop/out-fat" "$desktop/out-ntfs"
 mkdir -p "$desktop/out-fat" "$desktop/out-ntfs" "$run/cwd"
 ln -sfn "$desktop/out-fat" "$run/out-fat"
