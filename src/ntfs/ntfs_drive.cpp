@@ -407,6 +407,8 @@ int CNTFSDrive::DeleteFile(uint32_t index, int32_t cluster, uint32_t position) {
   ApplyFixups(current);
   if (HasFileSignature(current) && (LoadU16(&current[kRecFlags]) & kRecFlagInUse) != 0)
     return kResultRecordUnusable;
+  if (HasFileSignature(current))
+    if (const int r = ZeroFreeDataClusters(current, index); r != kOk) return r;
 
   const std::vector<uint8_t> zeros(m_recordSize, 0);
   if (cluster == -1) std::memset(m_mft.data() + uint64_t{index} * m_recordSize, 0, m_recordSize);

@@ -116,8 +116,9 @@ class CNTFSDrive : private RecordSource {
   // Overwrites a record with zeros on the volume: record `index` of the
   // loaded MFT (cluster -1, a normal-scan row; the buffer's copy is zeroed
   // too), or the record at `position` in the unit found at `cluster` (a
-  // full-scan row). A record that is in use on the volume now (the volume
-  // changed since the scan) is left alone. Returns 0; 12; 18; 40 (in use
+  // full-scan row). First the clusters of its non-resident streams that the
+  // volume's $Bitmap marks free are zeroed. A record that is in use on the
+  // volume now (the volume changed since the scan) is left alone. Returns 0; 12; 18; 40 (in use
   // now); kErrInvalidParameter (no MFT run holds the record); or the
   // volume's read or write error.
   int DeleteFile(uint32_t index, int32_t cluster, uint32_t position);
@@ -127,6 +128,11 @@ class CNTFSDrive : private RecordSource {
   void PrepareRecord(CMFTRecord* record);
   void ResolveListedData(uint32_t index, const CMFTRecord& base, FileDetail* detail);
   void ShowPlain(const char* text);
+  // The wipe's data part (wipe_data.cpp): clusters of the record's
+  // non-resident streams that $Bitmap marks free are zeroed.
+  int LoadBitmapLayout(StreamLayout* bitmap);
+  int ReadBitmapBytes(const StreamLayout& bitmap, uint64_t firstByte, size_t count, std::vector<uint8_t>* bytes);
+  int ZeroFreeDataClusters(std::span<const uint8_t> record, uint64_t recordIndex);
 
   VolumeHandle m_volume;
   MessagePort* m_messages = nullptr;
