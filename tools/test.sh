@@ -6,22 +6,24 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 tools/setup.sh test
 
 jobs=$(nproc)
+# One set of fixture volumes for the three build trees.
+fixtures=$PWD/build/fixtures
 step() { printf '\n== %s ==\n' "$*" >&2; }
 
 step "native build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVANE_FIXTURE_DIR="$fixtures" >/dev/null
 cmake --build build
 step "native tests"
 (cd build && ctest --output-on-failure -j "$jobs")
 
 step "native build with ASan and UBSan"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVANE_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVANE_SANITIZE=ON -DTOVANE_FIXTURE_DIR="$fixtures" >/dev/null
 cmake --build build-asan
 step "native tests under ASan and UBSan"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
 
 step "Windows build (mingw-w64)"
-cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DTOVANE_FIXTURE_DIR="$fixtures" >/dev/null
 cmake --build build-win
 step "Windows tests under Wine"
 (cd build-win && ctest --output-on-failure -j "$jobs")
