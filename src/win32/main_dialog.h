@@ -29,6 +29,7 @@ class WindowText;
 class WindowButton;
 class WindowProgress;
 class ListViewPort;
+class FoundListView;
 class DriveTreePort;
 class WindowMessages;
 class ShellFolders;
@@ -86,6 +87,7 @@ class MainDialog : public Dialog {
   CRoundButton2 m_btnScan;
   CRoundButton2 m_btnRecovery;
   CRoundButton2 m_btnWipe;
+  std::unique_ptr<FoundListView> listView_;
 
   std::unique_ptr<DriveTreePort> drives_;
   std::unique_ptr<ListViewPort> list_;

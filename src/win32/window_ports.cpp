@@ -65,6 +65,36 @@ void WindowProgress::Advance(int64_t delta) {
   Send(bar_.Advance(delta));
 }
 
+namespace {
+
+// Private messages of the bound list view.
+constexpr UINT kMsgInsertRow = WM_APP + 0x101;    // wParam: InsertedRow*, lParam: LVITEMW*
+constexpr UINT kMsgSetCellById = WM_APP + 0x102;  // wParam: item id, lParam: LVITEMW*
+
+struct InsertedRow {
+  bool handled = false;
+  int index = -1;
+  UINT id = 0;
+};
+
+}  // namespace
+
+LRESULT FoundListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kMsgInsertRow) {
+    auto* out = reinterpret_cast<InsertedRow*>(wParam);
+    out->handled = true;
+    out->index = static_cast<int>(Default(LVM_INSERTITEMW, 0, lParam));
+    out->id = out->index >= 0 ? static_cast<UINT>(Default(LVM_MAPINDEXTOID, static_cast<WPARAM>(out->index), 0)) : 0;
+    return out->index;
+  }
+  if (message == kMsgSetCellById) {
+    const auto index = static_cast<int>(Default(LVM_MAPIDTOINDEX, wParam, 0));
+    if (index < 0) return FALSE;
+    return Default(LVM_SETITEMTEXTW, static_cast<WPARAM>(index), lParam) ? TRUE : FALSE;
+  }
+  return Default(message, wParam, lParam);
+}
+
 int ListViewPort::InsertRow(int index, const std::string& name, int iconIndex) {
   std::wstring text = Widen(name);
   LVITEMW item{};
@@ -73,7 +103,17 @@ int ListViewPort::InsertRow(int index, const std::string& name, int iconIndex) {
   item.pszText = text.data();
   item.iImage = iconIndex;
   item.lParam = index;
-  return static_cast<int>(SendMessageW(hwnd_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+  std::lock_guard lock(mutex_);
+  InsertedRow inserted;
+  SendMessageW(hwnd_, kMsgInsertRow, reinterpret_cast<WPARAM>(&inserted), reinterpret_cast<LPARAM>(&item));
+  if (!inserted.handled) {
+    // A list that is not bound: positions are all there is.
+    inserted.index = static_cast<int>(SendMessageW(hwnd_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+  }
+  lastRow_ = inserted.index;
+  lastId_ = inserted.id;
+  haveId_ = inserted.handled && inserted.index >= 0;
+  return inserted.index;
 }
 
 void ListViewPort::SetCell(int row, int column, const std::string& text) {
@@ -81,6 +121,11 @@ void ListViewPort::SetCell(int row, int column, const std::string& text) {
   LVITEMW item{};
   item.iSubItem = column;
   item.pszText = wide.data();
+  std::lock_guard lock(mutex_);
+  if (haveId_ && row == lastRow_ &&
+      SendMessageW(hwnd_, kMsgSetCellById, lastId_, reinterpret_cast<LPARAM>(&item))) {
+    return;
+  }
   SendMessageW(hwnd_, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
 }
 
@@ -110,8 +155,17 @@ int ListViewPort::NextSelected(int after) {
   return static_cast<int>(SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(after), MAKELPARAM(LVNI_SELECTED, 0)));
 }
 
-void ListViewPort::DeleteRow(int row) { SendMessageW(hwnd_, LVM_DELETEITEM, static_cast<WPARAM>(row), 0); }
-void ListViewPort::DeleteAll() { SendMessageW(hwnd_, LVM_DELETEALLITEMS, 0, 0); }
+void ListViewPort::DeleteRow(int row) {
+  std::lock_guard lock(mutex_);
+  haveId_ = false;
+  SendMessageW(hwnd_, LVM_DELETEITEM, static_cast<WPARAM>(row), 0);
+}
+
+void ListViewPort::DeleteAll() {
+  std::lock_guard lock(mutex_);
+  haveId_ = false;
+  SendMessageW(hwnd_, LVM_DELETEALLITEMS, 0, 0);
+}
 
 void ListViewPort::AttachSystemImageList() {
   // The shell's own list, lent to the list view (which shares image lists

@@ -17,6 +17,7 @@
 #include "ui/found_list.h"
 #include "ui/message_port.h"
 #include "ui/progress_port.h"
+#include "win32/dialog.h"
 
 namespace tovane::win32 {
 
@@ -60,7 +61,17 @@ class WindowProgress : public ProgressPort {
   ProgressCoalescer bar_;
 };
 
-// The found-entry list view.
+// The found-entry list view, bound so that a worker's new row is found
+// again by its item id: a scan inserts a row and then sets its other
+// columns in separate messages, and the user may sort the list in between,
+// which moves rows to other positions (ids survive sorting). Both steps run
+// whole on the user-interface thread, so no sort can come between them.
+class FoundListView : public BoundControl {
+ protected:
+  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+// The found-entry list as the commands see it.
 class ListViewPort : public FoundList {
  public:
   explicit ListViewPort(HWND hwnd) : hwnd_(hwnd) {}
@@ -76,6 +87,12 @@ class ListViewPort : public FoundList {
 
  private:
   HWND hwnd_;
+  std::mutex mutex_;
+  // The row the last InsertRow made, and its item id, while it may still be
+  // getting its texts.
+  int lastRow_ = -1;
+  UINT lastId_ = 0;
+  bool haveId_ = false;
 };
 
 // The drive tree: the selected item's letter, or the root item.

@@ -7,12 +7,17 @@
 # Drives are Wine's raw-drive mapping: "x::" is the image, "x:" an empty
 # folder. A screenshot of the main window after a scan is kept.
 #
-# Usage: gui_e2e.sh TOVANE.EXE GUI_DRIVER.EXE FIXTURE_DIR WORK_DIR
+# The Win32 port tests (gui_ports_test.exe), which need a display too, run
+# first on the same X server.
+#
+# Usage: gui_e2e.sh TOVANE.EXE GUI_DRIVER.EXE GUI_PORTS_TEST.EXE FIXTURE_DIR WORK_DIR
 set -euo pipefail
-tovane=$(realpath "${1:?usage: gui_e2e.sh TOVANE.EXE GUI_DRIVER.EXE FIXTURE_DIR WORK_DIR}")
-driver=$(realpath "${2:?}")
-fixtures=${3:?}
-work=${4:?}
+usage="usage: gui_e2e.sh TOVANE.EXE GUI_DRIVER.EXE GUI_PORTS_TEST.EXE FIXTURE_DIR WORK_DIR"
+tovane=$(realpath "${1:?$usage}")
+driver=$(realpath "${2:?$usage}")
+ports_test=$(realpath "${3:?$usage}")
+fixtures=${4:?$usage}
+work=${5:?$usage}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 for image in fat16 ntfs; do
@@ -135,6 +140,8 @@ steps=(
 # Inside the X server: the driver runs; the screenshot is taken when it asks.
 cat >"$run/inside-x.sh" <<EOF
 set -u
+timeout 300 wine "$ports_test" >"$run/ports.log" 2>&1
+echo \$? >"$run/ports.rc"
 ( timeout 600 wine "$driver" "$(wine_path "$tovane")" "$(W cwd)" $(printf '%q ' "${steps[@]}") \
     >"$run/driver.log" 2>&1; echo \$? >"$run/driver.rc" ) &
 for i in \$(seq 1 1200); do
@@ -156,6 +163,8 @@ timeout 30 wineserver -k || true
 EOF
 timeout --kill-after=15 900 xvfb-run -a -s "-screen 0 1024x768x24" bash "$run/inside-x.sh"
 
+cat "$run/ports.log" >&2 || true
+[ "$(cat "$run/ports.rc" 2>/dev/null)" = 0 ] || { echo "gui_e2e: the port tests failed" >&2; exit 1; }
 cat "$run/driver.log" >&2 || true
 rc=$(cat "$run/driver.rc" 2>/dev/null || echo 99)
 [ "$rc" = 0 ] && [ -f "$run/driver.ok" ] || { echo "gui_e2e: the driver failed ($rc)" >&2; exit 1; }

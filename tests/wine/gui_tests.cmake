@@ -6,6 +6,12 @@ target_link_libraries(gui_driver PRIVATE tovane_ui comctl32 shell32)
 target_link_options(gui_driver PRIVATE -municode)
 tovane_strict(gui_driver)
 
+# The ports on real controls with a worker thread; needs a display, so
+# gui_e2e.sh runs it on its X server.
+add_executable(gui_ports_test ${CMAKE_CURRENT_LIST_DIR}/gui_ports_test.cpp)
+target_link_libraries(gui_ports_test PRIVATE tovane_win32_ui GTest::gtest_main)
+tovane_strict(gui_ports_test)
+
 # The FAT and NTFS volumes of tests/fixtures/build_fixtures.sh: this build's
 # own "volumes" fixture where it makes them, otherwise the native build's
 # (its tests write them to build/fixtures: run those first).
@@ -20,7 +26,7 @@ if(CMAKE_CROSSCOMPILING)
   endif()
   add_test(NAME gui.e2e
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/gui_e2e.sh $<TARGET_FILE:Tovane> $<TARGET_FILE:gui_driver>
-            ${gui_fixtures} ${CMAKE_BINARY_DIR}/gui-e2e)
+            $<TARGET_FILE:gui_ports_test> ${gui_fixtures} ${CMAKE_BINARY_DIR}/gui-e2e)
   # Its own Wine prefix and X server; serial so that two GUI runs never
   # share the desktop.
   set_tests_properties(gui.e2e PROPERTIES TIMEOUT 1200 RUN_SERIAL TRUE)
