@@ -9,7 +9,8 @@
 //   start                 start Tovane.exe in WORKDIR and wait for its window
 //   second                start it again: the second must end by itself at
 //                         once, without a window, while the first runs on
-//   drive:X               select drive X in the drive tree
+//   drive:X               select drive X in the drive tree ("drive:" alone
+//                         selects the tree's root item, which is no drive)
 //   click:ID              post BM_CLICK to the main window's button ID
 //   press:ID              click button ID until the command answers: a box
 //                         or the folder chooser opens, or the Scan button
@@ -24,6 +25,7 @@
 //                         columns 0 to 8)
 //   count:N               the list holds N rows and the count box reads N
 //   select:NAME|NAME...   select exactly the rows whose name is one of these
+//                         ("select:" alone selects none)
 //   folder:PATH           wait for the folder chooser, choose PATH, press OK
 //   sort:COLUMN           click the list's header of COLUMN
 //   rename:OLD=NEW        rename row OLD through the list's context menu
@@ -263,6 +265,10 @@ std::wstring TreeItemText(HWND tree, HTREEITEM item) {
 void SelectDrive(const std::string& letter) {
   HWND tree = Control(1000);
   auto* root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  if (letter.empty()) {
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(root));
+    return;
+  }
   for (auto* item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
        item; item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
     if (Narrow(TreeItemText(tree, item)) == letter) {
@@ -377,7 +383,8 @@ void SetRowState(int row, UINT state) {
 void SelectRows(const std::string& names) {
   std::set<std::string> wanted;
   std::stringstream list(names);
-  for (std::string name; std::getline(list, name, '|');) wanted.insert(name);
+  for (std::string name; std::getline(list, name, '|');)
+    if (!name.empty()) wanted.insert(name);
   SetRowState(-1, 0);
   std::set<std::string> found;
   for (int r = 0, rows = RowCount(); r < rows; ++r) {

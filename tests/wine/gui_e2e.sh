@@ -116,12 +116,15 @@ ntfs_pick='deleted fragments.bin|file 000.txt|file 003.txt'
 
 # Everything the driver does, in order; the box answers name the string-table
 # text each box must show (135/141: the offers of the slower scans, 131:
-# recovery done, 134: the wipe's confirmation). "third level.txt" is renamed
+# recovery done, 134: the wipe's confirmation; 117, 118, 133: a scan with no
+# drive chosen, a recovery and a wipe with no row chosen). "third level.txt" is renamed
 # in the list before it is recovered: it must come out under the new name.
 # After the first instance has closed, the program starts again normally.
 steps=(
   start second about
+  drive: press:1002 box:117=1
   drive:R press:1002 box:135=2 idle "rows:$(W fat-rows.tsv)"
+  select: press:1012 box:118=1 press:1028 box:133=1
   sort:3 "rows:$(W fat-rows-by-size.tsv)"
   "rename:third level.txt=renamed level.txt"
   "select:$fat_pick" "signal:$(W shot.request)" "await:$(W shot.done)"
