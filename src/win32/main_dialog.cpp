@@ -39,12 +39,12 @@ void ReadSystemVersion() {
   }
 }
 
-struct ColumnSpec {
+struct ColumnDef {
   int title;  // string id, 0 for none
   int format;
   int width;
 };
-constexpr std::array<ColumnSpec, kColumnCount> kColumns = {{
+constexpr std::array<ColumnDef, kColumnCount> kColumns = {{
     {kStrColFile, LVCFMT_CENTER, 100},
     {kStrColFolder, LVCFMT_LEFT, 250},
     {kStrColType, LVCFMT_LEFT, 110},
@@ -154,12 +154,12 @@ void MainDialog::StyleButtons() {
 void MainDialog::CreateColumns() {
   HWND list = Item(IDC_FOUND_LIST);
   for (int i = 0; i < kColumnCount; ++i) {
-    const ColumnSpec& spec = kColumns[static_cast<size_t>(i)];
-    std::wstring title = spec.title ? UiText(spec.title) : std::wstring();
+    const ColumnDef& def = kColumns[static_cast<size_t>(i)];
+    std::wstring title = def.title ? UiText(def.title) : std::wstring();
     LVCOLUMNW column{};
     column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    column.fmt = spec.format;
-    column.cx = ScaleToDpi(hwnd(), spec.width);
+    column.fmt = def.format;
+    column.cx = ScaleToDpi(hwnd(), def.width);
     column.pszText = title.data();
     column.iSubItem = i;
     SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));

@@ -424,10 +424,10 @@ void SortBy(int column) {
   Sleep(1000);
 }
 
-void Rename(const std::string& spec) {
-  const size_t eq = spec.find('=');
-  const std::string from = spec.substr(0, eq);
-  const std::wstring to = Widen(spec.substr(eq + 1));
+void Rename(const std::string& change) {
+  const size_t eq = change.find('=');
+  const std::string from = change.substr(0, eq);
+  const std::wstring to = Widen(change.substr(eq + 1));
   HWND list = Control(1001);
   SetRowState(-1, 0);
   const int row = RowNamed(from);
