@@ -1,15 +1,26 @@
 #include <ctime>
+#include <mutex>
 
 #include "platform/local_time.h"
 
 namespace tovane {
+namespace {
+
+// The zone rules are read once: tzset() looks at the zone file every time,
+// and a scan converts a time for every row.
+void LoadZoneRules() {
+  static std::once_flag once;
+  std::call_once(once, [] { tzset(); });
+}
+
+}  // namespace
 
 bool FileTimeToLocal(uint64_t fileTimeUtc, CalendarTime* local) {
   if (fileTimeUtc > 0x7FFFFFFFFFFFFFFFull) return false;
   const int64_t seconds = static_cast<int64_t>(fileTimeUtc / kFileTimeTicksPerSecond) -
                           static_cast<int64_t>(kFileTimeUnixEpochSeconds);
   const time_t t = static_cast<time_t>(seconds);
-  tzset();
+  LoadZoneRules();
   tm fields{};
   if (!localtime_r(&t, &fields)) return false;
   local->year = fields.tm_year + 1900;
@@ -34,7 +45,7 @@ bool LocalToFileTime(const CalendarTime& local, uint64_t* fileTimeUtc) {
   fields.tm_min = local.minute;
   fields.tm_sec = local.second;
   fields.tm_isdst = -1;
-  tzset();
+  LoadZoneRules();
   const time_t t = mktime(&fields);
   if (t == static_cast<time_t>(-1) && !(fields.tm_year == 69 && fields.tm_mon == 11 && fields.tm_mday == 31))
     return false;
