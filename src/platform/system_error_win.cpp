@@ -24,7 +24,7 @@ std::wstring MessageText(DWORD code, DWORD language) {
 
 std::string SystemErrorText(int code) {
   const auto id = static_cast<DWORD>(code);
-  std::wstring text = MessageText(id, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT));
+  std::wstring text = MessageText(id, LANG_USER_DEFAULT);
   // Without a text in the user's language, the system's own search order.
   if (text.empty()) text = MessageText(id, 0);
   while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n')) text.pop_back();

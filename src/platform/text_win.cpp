@@ -44,9 +44,9 @@ bool WellShaped(std::string_view bytes) {
 }  // namespace
 
 std::string Cp932ToUtf8(std::string_view bytes) {
-  if (bytes.empty() || bytes.size() > INT_MAX) return {};
+  if (bytes.empty()) return {};
   // Well-formed text, the usual case, converts in one call.
-  if (WellShaped(bytes)) {
+  if (bytes.size() <= INT_MAX && WellShaped(bytes)) {
     const int size = static_cast<int>(bytes.size());
     const int need = MultiByteToWideChar(kShiftJis, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
     if (need > 0) {
