@@ -195,7 +195,10 @@ int OpenVolume(const std::string& path, VolumeAccess access, VolumeHandle* out) 
   const std::string devicePath = VolumeDevicePath(path);
   const std::wstring wide = WidePath(devicePath);
   if (wide.empty()) return kErrInvalidName;
-  const bool device = wide.starts_with(L"\\\\.\\");
+  // "\\.\X:", "\\.\PhysicalDrive0", "\\?\Volume{...}": devices, not files.
+  const bool verbatimFile = wide.starts_with(L"\\\\?\\UNC\\") ||
+                            (wide.size() >= 7 && wide.starts_with(L"\\\\?\\") && wide[5] == L':' && wide[6] == L'\\');
+  const bool device = wide.starts_with(L"\\\\.\\") || (wide.starts_with(L"\\\\?\\") && !verbatimFile);
   if (!device) {
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return kErrDirectory;
