@@ -7,7 +7,7 @@
 set -euo pipefail
 prefix=${1:?usage: wine-prefix.sh PREFIX}
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# No window may open while a test runs: there is nobody to close it.
+# Nobody is there to close a window wineboot might open.
 unset DISPLAY WAYLAND_DISPLAY
 
 version=$(timeout 60 wine --version)
