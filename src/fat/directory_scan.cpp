@@ -64,17 +64,20 @@ bool CFATDrive::ReadRootArea(std::vector<uint8_t>* buffer) {
   return true;
 }
 
-bool CFATDrive::ReadDirectory(uint32_t firstCluster, bool wholeChain, std::vector<uint8_t>* buffer) {
-  std::vector<uint32_t> chain{firstCluster};
+bool CFATDrive::ReadDirectory(uint32_t firstCluster, bool wholeChain, std::vector<uint8_t>* buffer,
+                              std::vector<uint32_t>* clusters) {
+  std::vector<uint32_t>& chain = *clusters;
+  chain.assign(1, firstCluster);
   const size_t maxClusters = std::max<size_t>(1, kMaxDirectoryBytes / m_bytesPerCluster);
   if (wholeChain) {
     std::unordered_set<uint32_t> seen{firstCluster};
     uint32_t cluster = firstCluster;
     // A chain ends at a free, reserved, bad or end-of-chain entry, at a link
-    // outside the volume, and at a cluster it has already passed (a loop).
+    // outside the volume, at a cluster it has already passed (a loop), and
+    // at a cluster of a directory above it.
     while (chain.size() < maxClusters) {
       const auto next = m_fat.Next(cluster);
-      if (!next || !IsDataCluster(*next) || !seen.insert(*next).second) break;
+      if (!next || !IsDataCluster(*next) || m_openDirClusters.count(*next) || !seen.insert(*next).second) break;
       chain.push_back(*next);
       cluster = *next;
     }
@@ -114,11 +117,13 @@ void CFATDrive::ScanDirectory(uint32_t firstCluster, const std::string& path, bo
   const bool fixedRoot = isTop && type != FatType::Fat32;
   if (isTop) {
     m_scannedDirs.clear();
+    m_openDirClusters.clear();
     m_depth = 0;
     m_depthReported = false;
   }
 
   std::vector<uint8_t> buffer;
+  std::vector<uint32_t> chain;
   if (fixedRoot) {
     if (!ReadRootArea(&buffer)) {
       ShowText(kStrRootUnreadable, MessageIcon::Error);
@@ -130,8 +135,10 @@ void CFATDrive::ScanDirectory(uint32_t firstCluster, const std::string& path, bo
       if (isTop) ShowText(kStrDirectoryUnreadable, MessageIcon::Error);
       return;
     }
-    // Each folder once from outside and once from inside a deleted folder:
-    // a tree whose entries lead back into it ends here.
+    // A folder entry that leads back into a directory above it is not
+    // followed; and each folder is scanned once from outside and once from
+    // inside a deleted folder at most.
+    if (m_openDirClusters.count(firstCluster)) return;
     if (!m_scannedDirs.insert((uint64_t{firstCluster} << 1) | (insideDeleted ? 1 : 0)).second) return;
     if (m_depth > kMaxDirectoryDepth) {
       if (!m_depthReported) ShowText(kStrDirectoryUnreadable, MessageIcon::Error);
@@ -141,8 +148,19 @@ void CFATDrive::ScanDirectory(uint32_t firstCluster, const std::string& path, bo
     // FAT12 and FAT16 read only the first cluster of a folder inside a
     // deleted one; FAT32 follows the chain as far as it goes.
     const bool wholeChain = type == FatType::Fat32 || !insideDeleted;
-    if (!ReadDirectory(firstCluster, wholeChain, &buffer)) ShowText(kStrDirectoryUnreadable, MessageIcon::Error);
+    if (!ReadDirectory(firstCluster, wholeChain, &buffer, &chain)) {
+      ShowText(kStrDirectoryUnreadable, MessageIcon::Error);
+    }
+    m_openDirClusters.insert(chain.begin(), chain.end());
   }
+  // The clusters stay open while the subfolders below are scanned.
+  struct Close {
+    std::unordered_set<uint32_t>& open;
+    const std::vector<uint32_t>& chain;
+    ~Close() {
+      for (const uint32_t c : chain) open.erase(c);
+    }
+  } close{m_openDirClusters, chain};
 
   const size_t slotCount = buffer.size() / kSlotSize;
   if (isTop && m_progressBar) {

@@ -177,9 +177,10 @@ class CFATDrive {
   void ScanDirectory(uint32_t firstCluster, const std::string& path, bool isTop, bool insideDeleted);
   void ScanSubdirectory(uint32_t firstCluster, const std::string& path, bool insideDeleted);
   bool ReadRootArea(std::vector<uint8_t>* buffer);
-  // Reads a directory's clusters; false when a read failed, with `buffer`
-  // cut to the clusters read before it.
-  bool ReadDirectory(uint32_t firstCluster, bool wholeChain, std::vector<uint8_t>* buffer);
+  // Reads a directory's clusters, `chain` receiving their numbers; false
+  // when a read failed, with `buffer` cut to the clusters read before it.
+  bool ReadDirectory(uint32_t firstCluster, bool wholeChain, std::vector<uint8_t>* buffer,
+                     std::vector<uint32_t>* chain);
   void ScanFreeClustersWide(const std::string& path);
 
   // What a row shows of one entry.
@@ -236,6 +237,10 @@ class CFATDrive {
   // entered from within a deleted folder: each is read at most once in
   // either way, so a tree that leads back into itself ends.
   std::unordered_set<uint64_t> m_scannedDirs;
+  // Clusters of the directories being scanned, from the root down to the
+  // current one: a chain or folder entry that leads into one of them leads
+  // back into the tree being walked.
+  std::unordered_set<uint32_t> m_openDirClusters;
   int m_depth = 0;
   bool m_depthReported = false;
 };

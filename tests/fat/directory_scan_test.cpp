@@ -383,8 +383,32 @@ TEST(HostileTreeTest, EndsAndListsWhatItCan) {
          b.Put(kRoot, 0, Deleted("\xE5" "ACK       ", 2, 0, "", kAttrDirectory));
          b.Put(kRoot, 1, Deleted("\xE5" "ILE    TXT", 20, 10));
        },
-       // The root once as it is and once as the deleted folder it claims to be.
-       {P{"$ILE.TXT", "X:\\$ACK"}, P{"$ILE.TXT", "X:\\"}}, 10},
+       {P{"$ILE.TXT", "X:\\"}}, 10},
+      {"subfolder pointing into the second cluster of its parent", FatType::Fat32,
+       [](FatImageBuilder& b) {
+         b.Put(kRoot, 0, Live("A          ", 10, 0, "", kAttrDirectory));
+         b.Chain({10, 11});
+         b.Dots(10, 2);
+         Fill(b, 10, 2, 16);
+         b.Put(11, 0, Live("BACK       ", 11, 0, "", kAttrDirectory));
+         b.Put(11, 1, Deleted("\xE5" "ILE    TXT", 20, 10));
+       },
+       {P{"$ILE.TXT", "X:\\A"}}, 10},
+      {"nested folders whose chains run into their parent's", FatType::Fat32,
+       [](FatImageBuilder& b) {
+         // Each folder's chain continues into the clusters of the one above.
+         b.Put(kRoot, 0, Live("A          ", 10, 0, "", kAttrDirectory));
+         b.Chain({10, 11, 12});
+         b.SetFat(20, 11);
+         b.Dots(10, 2);
+         b.Put(10, 2, Live("B          ", 20, 0, "", kAttrDirectory));
+         Fill(b, 10, 3, 16);
+         Fill(b, 11, 0, 16);
+         b.Put(12, 0, Deleted("\xE5" "ILE    TXT", 30, 10));
+         b.Dots(20, 10);
+         b.Put(20, 2, Deleted("\xE5NNER   TXT", 31, 10));
+       },
+       {P{"$NNER.TXT", "X:\\A\\B"}, P{"$ILE.TXT", "X:\\A"}}, 10},
       {"deleted folders pointing at each other", FatType::Fat16,
        [](FatImageBuilder& b) {
          b.Put(kRoot, 0, Deleted("\xE5" "NE        ", 10, 0, "", kAttrDirectory));
