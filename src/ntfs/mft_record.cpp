@@ -16,14 +16,19 @@ namespace tovane {
 
 using namespace ntfs;
 
-bool MftRunTable::Add(uint64_t vcn, uint64_t length, uint64_t lcn) {
-  if (count >= kMaxRuns) return false;
+void MftRunTable::Clear() {
+  lengths.clear();
+  offsets.clear();
+  vcns.clear();
+  count = 0;
+}
+
+void MftRunTable::Add(uint64_t vcn, uint64_t length, uint64_t lcn) {
   const uint64_t previous = count == 0 ? 0 : Lcn(count - 1);
-  lengths[count] = length;
-  offsets[count] = static_cast<int64_t>(lcn - previous);
-  vcns[count] = vcn;
+  lengths.push_back(length);
+  offsets.push_back(static_cast<int64_t>(lcn - previous));
+  vcns.push_back(vcn);
   ++count;
-  return true;
 }
 
 uint64_t MftRunTable::Lcn(uint32_t i) const {
@@ -36,7 +41,7 @@ bool MftRunTable::Locate(uint64_t offset, uint32_t clusterSize, uint64_t* volume
   if (clusterSize == 0) return false;
   const uint64_t vcn = offset / clusterSize;
   uint64_t lcn = 0;
-  for (uint32_t i = 0; i < count; ++i) {  // bounded: at most kMaxRuns
+  for (uint32_t i = 0; i < count; ++i) {  // bounded by the table
     lcn += static_cast<uint64_t>(offsets[i]);
     if (vcn >= vcns[i] && vcn - vcns[i] < lengths[i]) {
       *volumeOffset = (lcn + (vcn - vcns[i])) * clusterSize + offset % clusterSize;
@@ -247,10 +252,11 @@ int CMFTRecord::ReadAttributeValue(std::span<const uint8_t> record, const Attrib
   RunListDecoder decoder(RunListBytes(record, header), header.lowestVcn);
   DataRun run;
   bool reading = true;
-  // Bounded by the run list's bytes (each run takes at least two) and by the
-  // table's 200 entries.
+  size_t taken = 0;
+  // Bounded by the run list's bytes (each run takes at least two) and by
+  // kMaxRuns.
   while (decoder.Next(&run) == RunListDecoder::kRun) {
-    if (runs->count >= MftRunTable::kMaxRuns) return kResultTooFragmented;
+    if (taken++ == MftRunTable::kMaxRuns) return kResultTooFragmented;
     if (run.sparse) continue;
     runs->Add(run.vcn, run.length, run.lcn);
     if (!reading) continue;
@@ -283,46 +289,66 @@ int CMFTRecord::ReadMftExtensions(std::span<const uint8_t> record, MftRunTable* 
     bool done;
   };
   std::vector<Extent> extents;
+  uint64_t nameRecord = 0;
   AttributeListWalker entries(list);
   AttributeListEntry e;
   while (entries.Next(&e)) {
     if (e.type == kAttrData && !e.named && e.lowestVcn > 0 && RecordNumber(e.reference) != 0)
       extents.push_back({e.lowestVcn, RecordNumber(e.reference), false});
+    if (e.type == kAttrFileName && nameRecord == 0) nameRecord = RecordNumber(e.reference);
   }
   std::sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) { return a.vcn < b.vcn; });
 
   // An extension record is itself part of the MFT; it can be read once the
   // part of the MFT that holds it is in. Each pass takes at least one.
-  std::vector<uint8_t> extension(m_recordSize);
-  for (size_t pass = 0; pass < extents.size(); ++pass) {
+  // The extension record `index` of the MFT as read so far, fixed up; false
+  // when it is not (yet) there or belongs to another file.
+  auto fetch = [&](uint64_t index, std::vector<uint8_t>* out) {
+    if (index == 0 || index >= m_bytesRead / m_recordSize) return false;
+    const auto* at = m_data.data() + index * m_recordSize;
+    out->assign(at, at + m_recordSize);
+    ApplyFixups(*out);
+    return HasFileSignature(*out) && RecordNumber(LoadU64(&(*out)[kRecBaseReference])) == 0;
+  };
+  std::vector<uint8_t> extension;
+  int result = kOk;
+  for (size_t pass = 0; pass < extents.size() && result == kOk; ++pass) {
     bool progressed = false;
     for (auto& x : extents) {
       if (x.done || x.record >= m_bytesRead / m_recordSize) continue;
       x.done = true;
       progressed = true;
-      const auto* at = m_data.data() + x.record * m_recordSize;
-      std::copy(at, at + m_recordSize, extension.begin());
-      ApplyFixups(extension);
-      if (!HasFileSignature(extension) || RecordNumber(LoadU64(&extension[kRecBaseReference])) != 0) continue;
+      if (!fetch(x.record, &extension)) continue;
       AttributeWalker walk(extension, LoadU16(&extension[kRecFirstAttribute]));
       AttributeHeader h;
-      while (walk.Next(&h)) {
+      while (result == kOk && walk.Next(&h)) {
         if (h.type != kAttrData || h.nameLength != 0 || !h.nonResident || h.lowestVcn != x.vcn) continue;
-        if (const int r = ExtractFullMFT(extension, h, runs); r != kOk) return r;
+        result = ExtractFullMFT(extension, h, runs);
       }
+      if (result != kOk) break;
     }
     if (!progressed) break;
   }
-  return kOk;
+
+  // A fragmented MFT may keep even its own $FILE_NAME in an extension record.
+  if (m_fileName.empty() && fetch(nameRecord, &m_nameRecord)) {
+    AttributeWalker walk(m_nameRecord, LoadU16(&m_nameRecord[kRecFirstAttribute]));
+    AttributeHeader h;
+    std::span<const uint8_t> value;
+    while (m_fileName.empty() && walk.Next(&h))
+      if (h.type == kAttrFileName && ResidentValue(m_nameRecord, h, &value) == kOk && UsableFileName(value) &&
+          value[kFnNamespace] != kNamespaceDos)
+        m_fileName = value;
+  }
+  return result;
 }
 
 int CMFTRecord::ExtractFullMFT(std::span<const uint8_t> record, const AttributeHeader& header,
                                MftRunTable* runs) {
   RunListDecoder decoder(RunListBytes(record, header), header.lowestVcn);
   DataRun run;
-  // Bounded by the run list's bytes and the table's 200 entries.
+  // Bounded by the run list's bytes: each run takes at least two.
   while (decoder.Next(&run) == RunListDecoder::kRun) {
-    if (runs->count >= MftRunTable::kMaxRuns) return kResultTooFragmented;
     if (run.sparse) continue;
     const uint64_t room = m_data.size() / m_clusterSize;
     if (run.vcn >= room || run.length > room - run.vcn) {

@@ -40,17 +40,19 @@ inline constexpr uint64_t kMaxAttributeValue = 0x40000000;
 
 // The data runs of the MFT, kept for the wipe to find a record on disk.
 struct MftRunTable {
+  // Runs record 0's own run list may hold; more makes the MFT too
+  // fragmented (42). The lists of its extension records are bounded by
+  // their bytes alone, and every run of them is kept.
   static constexpr size_t kMaxRuns = 200;
-  std::array<uint64_t, kMaxRuns> lengths{};  // clusters
+  std::vector<uint64_t> lengths;  // clusters
   // LCN of each run relative to the previous run of this table (the first
   // relative to 0), whichever extension record the run came from.
-  std::array<int64_t, kMaxRuns> offsets{};
-  std::array<uint64_t, kMaxRuns> vcns{};  // first cluster of the run within the MFT
+  std::vector<int64_t> offsets;
+  std::vector<uint64_t> vcns;  // first cluster of the run within the MFT
   uint32_t count = 0;
 
-  void Clear() { count = 0; }
-  // Records a run at `lcn`; false when the table is full.
-  bool Add(uint64_t vcn, uint64_t length, uint64_t lcn);
+  void Clear();
+  void Add(uint64_t vcn, uint64_t length, uint64_t lcn);
   // The LCN of run `i`, summed from the offsets.
   uint64_t Lcn(uint32_t i) const;
   // Volume byte offset (from the volume start) of MFT byte `offset`; false
@@ -210,6 +212,9 @@ class CMFTRecord {
   bool m_hasAttributeList = false;
   AttributeHeader m_listHeader;
 
+  // The extension record that holds record 0's $FILE_NAME, when the base
+  // record does not (m_fileName then points into it).
+  std::vector<uint8_t> m_nameRecord;
   std::vector<uint8_t> m_data;
   uint64_t m_dataLength = 0;
   uint64_t m_bytesRead = 0;

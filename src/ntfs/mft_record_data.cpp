@@ -224,7 +224,9 @@ int CMFTRecord::CollectStream(std::span<const uint8_t> record, uint64_t recordIn
     end = run.vcn + run.length;
   }
   out->runs.resize(kept);
-  if (brokenRuns) out->complete = false;
+  // Extents without the first one, which holds the sizes: the data is there
+  // but its length is not.
+  if (brokenRuns || (!out->found && !out->runs.empty())) out->complete = false;
   return kOk;
 }
 

@@ -173,6 +173,14 @@ int CNTFSDrive::FetchRecord(uint64_t index, std::span<uint8_t> out) {
 }
 
 int CNTFSDrive::GetFileDetail(uint32_t index, FileDetail* detail, bool withPath) {
+  return ReadDetail(index, detail, withPath, true);
+}
+
+int CNTFSDrive::GetRecordDetail(uint32_t index, FileDetail* detail, bool withPath) {
+  return ReadDetail(index, detail, withPath, false);
+}
+
+int CNTFSDrive::ReadDetail(uint32_t index, FileDetail* detail, bool withPath, bool rejectInUse) {
   if (!m_mftLoaded) return kResultNoMft;
   if ((uint64_t{index} + 1) * m_recordSize > m_mftDataSize) return kResultIndexPastMft;
   if (m_recordScratch.size() < m_recordSize) return kErrInvalidParameter;
@@ -181,44 +189,57 @@ int CNTFSDrive::GetFileDetail(uint32_t index, FileDetail* detail, bool withPath)
   ApplyFixups(scratch);
   // Zeroed, wiped or foreign bytes: nothing a row could be made of.
   if (!HasFileSignature(scratch)) return kResultRecordUnusable;
+  // An extension record holds attributes of the file in its base record;
+  // it is no file of its own.
+  if (RecordNumber(LoadU64(&scratch[kRecBaseReference])) != 0) return kResultRecordUnusable;
 
   CMFTRecord record;
   PrepareRecord(&record);
-  record.SetRejectInUse(true);
+  record.SetRejectInUse(rejectInUse);
   if (const int r = record.ParseRecord(scratch); r != kOk) return r;
 
   detail->Clear();
-  AppendUtf16LeAsUtf8(record.Name(), &detail->name);
   detail->creationTime = record.Time(0);
   detail->modificationTime = record.Time(1);
   detail->mftChangeTime = record.Time(2);
   detail->accessTime = record.Time(3);
   detail->dosAttributes = record.DosAttributes();
-  detail->nameFlags = record.NameFlags();
   detail->inUse = record.InUse();
   detail->sequenceNumber = record.SequenceNumber();
-  detail->parentReference = record.ParentReference();
   detail->hasNamedStreams = record.HasNamedStreams();
   detail->hasAttributeList = record.HasAttributeList();
+  if (record.HasName()) {
+    AppendUtf16LeAsUtf8(record.Name(), &detail->name);
+    detail->nameFlags = record.NameFlags();
+    detail->parentReference = record.ParentReference();
+  }
   if (record.HasUnnamedData()) {
     const auto& h = record.DataHeader();
     detail->size = h.nonResident ? h.dataSize : h.valueLength;
     detail->compressed = h.Compressed();
     detail->encrypted = h.Encrypted();
     detail->sparse = h.Sparse();
-  } else if (record.HasAttributeList()) {
-    ResolveListedData(index, record, detail);
   }
+  if (record.HasAttributeList() && (!record.HasName() || !record.HasUnnamedData()))
+    ResolveListed(index, record, !record.HasName(), !record.HasUnnamedData(), detail);
 
   if (withPath) {
-    BuildParentPath(record.ParentReference(), &detail->path);
+    BuildParentPath(detail->parentReference, &detail->path);
   } else {
     detail->path = UnknownText();
   }
   return kOk;
 }
 
-void CNTFSDrive::ResolveListedData(uint32_t index, const CMFTRecord& base, FileDetail* detail) {
+bool CNTFSDrive::FetchExtension(uint64_t extension, uint32_t base) {
+  if (extension == base || FetchRecord(extension, m_extensionScratch) != kOk) return false;
+  const auto record = std::span<const uint8_t>(m_extensionScratch).first(m_recordSize);
+  // Gone, or reused by another file since.
+  return HasFileSignature(record) && RecordNumber(LoadU64(&record[kRecBaseReference])) == base;
+}
+
+void CNTFSDrive::ResolveListed(uint32_t index, const CMFTRecord& base, bool wantName, bool wantData,
+                               FileDetail* detail) {
   if (!m_bufferIsMft) return;
   const auto scratch = std::span<const uint8_t>(m_recordScratch).first(m_recordSize);
   std::span<const uint8_t> list;
@@ -231,21 +252,38 @@ void CNTFSDrive::ResolveListedData(uint32_t index, const CMFTRecord& base, FileD
     if (reader.ReadAttributeListValue(scratch, header, &m_listScratch) != kOk) return;
     list = m_listScratch;
   }
+  const auto extension = std::span<const uint8_t>(m_extensionScratch).first(m_recordSize);
 
-  uint64_t where = UINT64_MAX;
+  uint64_t dataAt = UINT64_MAX;
+  bool win32 = false;
   AttributeListWalker entries(list);
   AttributeListEntry e;
+  // Bounded by the list's entries; each name entry costs a record copy.
   while (entries.Next(&e)) {
-    if (e.type != kAttrData) continue;
-    if (e.named) {
-      detail->hasNamedStreams = true;
-    } else if (e.lowestVcn == 0) {
-      where = RecordNumber(e.reference);
+    if (e.type == kAttrData) {
+      if (e.named) {
+        detail->hasNamedStreams = true;
+      } else if (e.lowestVcn == 0) {
+        dataAt = RecordNumber(e.reference);
+      }
+    }
+    // The same choice as in a base record: no DOS alias, a Win32 name wins.
+    if (e.type != kAttrFileName || !wantName || win32 || !FetchExtension(RecordNumber(e.reference), index)) continue;
+    AttributeWalker walk(extension, LoadU16(&extension[kRecFirstAttribute]));
+    AttributeHeader h;
+    std::span<const uint8_t> value;
+    while (!win32 && walk.Next(&h)) {
+      if (h.type != kAttrFileName || ResidentValue(extension, h, &value) != kOk || value.size() < kFnName ||
+          !Fits(value.size(), kFnName, size_t{value[kFnNameLength]} * 2) || value[kFnNamespace] == kNamespaceDos)
+        continue;
+      detail->name.clear();
+      AppendUtf16LeAsUtf8(value.subspan(kFnName, size_t{value[kFnNameLength]} * 2), &detail->name);
+      detail->nameFlags = LoadU32(&value[kFnFlags]);
+      detail->parentReference = LoadU64(&value[kFnParentReference]);
+      win32 = value[kFnNamespace] == kNamespaceWin32;
     }
   }
-  if (where == UINT64_MAX || where == index || FetchRecord(where, m_extensionScratch) != kOk) return;
-  const auto extension = std::span<const uint8_t>(m_extensionScratch).first(m_recordSize);
-  if (!HasFileSignature(extension) || RecordNumber(LoadU64(&extension[kRecBaseReference])) != index) return;
+  if (!wantData || dataAt == UINT64_MAX || !FetchExtension(dataAt, index)) return;
   AttributeWalker walk(extension, LoadU16(&extension[kRecFirstAttribute]));
   AttributeHeader h;
   while (walk.Next(&h)) {

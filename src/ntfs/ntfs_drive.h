@@ -65,6 +65,8 @@ class CNTFSDrive : private RecordSource {
   // 40 (in use, or not a file record); 44 (a value outside the record).
   // Reuse one `detail` across calls: then nothing is allocated per record.
   int GetFileDetail(uint32_t index, FileDetail* detail, bool withPath);
+  // The same for any record, in use or not (a live file's details).
+  int GetRecordDetail(uint32_t index, FileDetail* detail, bool withPath);
   // The parent path of a record whose $FILE_NAME names `parentReference`.
   void BuildParentPath(uint64_t parentReference, std::string* path);
 
@@ -126,7 +128,13 @@ class CNTFSDrive : private RecordSource {
  private:
   int FetchRecord(uint64_t index, std::span<uint8_t> out) override;
   void PrepareRecord(CMFTRecord* record);
-  void ResolveListedData(uint32_t index, const CMFTRecord& base, FileDetail* detail);
+  int ReadDetail(uint32_t index, FileDetail* detail, bool withPath, bool rejectInUse);
+  // The name or the data size that a base record leaves to its extension
+  // records, found through its $ATTRIBUTE_LIST.
+  void ResolveListed(uint32_t index, const CMFTRecord& base, bool wantName, bool wantData, FileDetail* detail);
+  // Copies extension record `extension` of `base` into m_extensionScratch;
+  // false when it is not there or no longer belongs to `base`.
+  bool FetchExtension(uint64_t extension, uint32_t base);
   void ShowPlain(const char* text);
   // The wipe's data part (wipe_data.cpp): clusters of the record's
   // non-resident streams that $Bitmap marks free are zeroed.

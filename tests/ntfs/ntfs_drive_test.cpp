@@ -266,6 +266,49 @@ TEST(NtfsDriveTest, MftSplitOverTwoRunsMapsEveryRecord) {
   EXPECT_EQ(rig->drive.GetFileDetail(33, &d, true), kResultRecordUnusable);
 }
 
+// Record 0 holds the first 8 clusters of the MFT; record 17 (inside them)
+// holds the next 8 and the MFT's own name, as a fragmented MFT has them.
+TEST(NtfsDriveTest, MftContinuesInAnExtensionRecord) {
+  ImageBuilder::Geometry g;
+  g.mftRecords = 32;
+  ImageBuilder image(g);
+  auto entry = [](uint32_t type, uint64_t vcn, uint64_t reference) {
+    std::vector<uint8_t> e(0x20, 0);
+    StoreU32(&e[0], type);
+    StoreU16(&e[4], 0x20);
+    e[7] = 0x1A;
+    StoreU64(&e[8], vcn);
+    StoreU64(&e[0x10], reference);
+    return e;
+  };
+  std::vector<uint8_t> list;
+  for (const auto& e : {entry(0x10, 0, 0), entry(0x30, 0, 17), entry(0x80, 0, 0), entry(0x80, 8, 17)})
+    list.insert(list.end(), e.begin(), e.end());
+  RecordBuilder::NonResidentSpec first;
+  first.runList = test::RunList({{8, 16}});
+  first.allocated = first.dataSize = 16 * 4096;
+  first.highestVcn = 7;
+  image.SetRecord(0, RecordBuilder().Flags(1).StandardInformation(1, 2, 3, 4, 6).Resident(0x20, list)
+                         .NonResidentData(first).Build());
+  RecordBuilder::NonResidentSpec second;
+  second.runList = test::RunList({{8, 100}});
+  second.lowestVcn = 8;
+  second.highestVcn = 15;
+  image.SetRecord(17, RecordBuilder().Flags(1).Base(0).FileName(5, "$MFT", 3, 6).NonResidentData(second).Build());
+  image.WriteClusters(100 + 2, image.DeletedFile(5, "in the second extent.txt", {4, 2}));
+
+  auto rig = Load(image);
+  ASSERT_EQ(rig->result, kOk);
+  EXPECT_EQ(rig->count, 64u);
+  EXPECT_EQ(rig->drive.MftRuns().count, 2u);
+  FileDetail d;
+  ASSERT_EQ(rig->drive.GetFileDetail(40, &d, true), kOk);
+  EXPECT_EQ(d.name, "in the second extent.txt");
+  uint64_t at = 0;
+  ASSERT_TRUE(rig->drive.LocateRecord(40, &at));
+  EXPECT_EQ(at, 102u * 4096);
+}
+
 TEST(NtfsDriveTest, WipeLeavesARecordThatIsInUseNow) {
   ImageBuilder image;
   image.SetRecord(16, image.DeletedFile(5, "gone.txt", {1}));
@@ -590,21 +633,18 @@ TEST(NtfsDriveTest, DataInExtensionRecordsIsFoundThroughTheAttributeList) {
     StoreU64(&e[0x10], reference);
     return e;
   };
+  // The base keeps only its times; its name and data are in 20 and 21.
   std::vector<uint8_t> list;
-  for (const auto& e : {entry(0x10, 0, 19), entry(0x30, 0, 19), entry(0x80, 0, 0x0002000000000014ull),
-                        entry(0x80, 2, 0x0002000000000015ull)})
+  for (const auto& e : {entry(0x10, 0, 19), entry(0x30, 0, 0x0002000000000014ull),
+                        entry(0x80, 0, 0x0002000000000014ull), entry(0x80, 2, 0x0002000000000015ull)})
     list.insert(list.end(), e.begin(), e.end());
-  image.SetRecord(19, RecordBuilder()
-                          .StandardInformation(1, 2, 3, 4, 0x20)
-                          .Resident(0x20, list)
-                          .FileName(5, "fragmented.bin")
-                          .Build());
+  image.SetRecord(19, RecordBuilder().StandardInformation(1, 2, 3, 4, 0x20).Resident(0x20, list).Build());
   RecordBuilder::NonResidentSpec first;
   first.runList = test::RunList({{2, 600}});
   first.allocated = 5 * 4096;
   first.dataSize = content.size();
   first.highestVcn = 1;
-  image.SetRecord(20, RecordBuilder().Base(19).NonResidentData(first).Build());
+  image.SetRecord(20, RecordBuilder().Base(19).FileName(5, "fragmented.bin").NonResidentData(first).Build());
   RecordBuilder::NonResidentSpec second;
   second.runList = test::RunList({{3, 700}});
   second.lowestVcn = 2;
@@ -615,8 +655,13 @@ TEST(NtfsDriveTest, DataInExtensionRecordsIsFoundThroughTheAttributeList) {
   ASSERT_EQ(rig->result, kOk);
   FileDetail d;
   ASSERT_EQ(rig->drive.GetFileDetail(19, &d, true), kOk);
+  EXPECT_EQ(d.name, "fragmented.bin");
+  EXPECT_EQ(d.path, ".");
   EXPECT_EQ(d.size, content.size());
   EXPECT_TRUE(d.hasAttributeList);
+  // An extension record is part of its file, no file of its own.
+  EXPECT_EQ(rig->drive.GetFileDetail(20, &d, true), kResultRecordUnusable);
+  EXPECT_EQ(rig->drive.GetFileDetail(21, &d, true), kResultRecordUnusable);
   int r;
   EXPECT_EQ(Copy(rig->drive, 19, &r), content);
   EXPECT_EQ(r, kOk);

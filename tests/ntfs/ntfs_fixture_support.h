@@ -10,9 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "ntfs/fixups.h"
-#include "ntfs/mft_record.h"
-#include "ntfs/name_text.h"
 #include "ntfs/ntfs_drive.h"
 #include "platform/data_sink.h"
 #include "platform/result_codes.h"
@@ -63,25 +60,15 @@ struct RecordEntry {
 
 inline std::vector<RecordEntry> AllRecords(CNTFSDrive& drive) {
   std::vector<RecordEntry> out;
-  const auto mft = drive.MftBuffer();
-  const uint32_t size = drive.RecordSize();
-  std::vector<uint8_t> record(size);
+  FileDetail detail;
   for (uint32_t i = 16; i < drive.RecordCount(); ++i) {
-    std::copy(mft.begin() + static_cast<ptrdiff_t>(uint64_t{i} * size),
-              mft.begin() + static_cast<ptrdiff_t>(uint64_t{i + 1} * size), record.begin());
-    ApplyFixups(record);
-    if (record[0] != 'F') continue;
-    CMFTRecord parser;
-    parser.SetGeometry(0, size, drive.ClusterSize());
-    if (parser.ParseRecord(record) != kOk || !parser.HasName()) continue;
+    if (drive.GetRecordDetail(i, &detail, true) != kOk || detail.name.empty()) continue;
     RecordEntry e;
     e.index = i;
-    e.inUse = parser.InUse();
-    e.folder = (parser.NameFlags() & 0x10000000u) != 0;
-    AppendUtf16LeAsUtf8(parser.Name(), &e.name);
-    std::string parent;
-    drive.BuildParentPath(parser.ParentReference(), &parent);
-    e.path = parent == "." ? "/" : "/" + parent + "/";
+    e.inUse = detail.inUse;
+    e.folder = detail.IsFolder();
+    e.name = detail.name;
+    e.path = detail.path == "." ? "/" : "/" + detail.path + "/";
     for (auto& c : e.path)
       if (c == '\\') c = '/';
     e.path += e.name;

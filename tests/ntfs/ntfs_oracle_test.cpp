@@ -1,9 +1,10 @@
 // The Sleuth Kit as an independent reader: every deleted record that
 // `fls -rd` names is reported by GetFileDetail with the same name, folder and
-// size, and CopyRecordData gives the bytes `icat -r` gives.
+// size, and CopyRecordData gives the bytes TSK recovers (`icat -r`).
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "ntfs_fixture_support.h"
@@ -62,14 +63,19 @@ TEST_P(NtfsOracleTest, DeletedRecordsMatchTheSleuthKit) {
   const std::string where = " -o " + std::to_string(param.sectorOffset) + " " + test::Quote(path);
   const auto entries = ParseFls(test::RunCommand("fls -rdp -l" + where));
 
-  // icat for every non-empty file at once, in parallel: one process per
-  // file costs more than the reading.
-  test::TempDir icatDir;
-  std::string records;
-  for (const auto& e : entries)
-    if (!e.folder && e.size > 0) records += std::to_string(e.record) + "\n";
-  test::RunCommand("printf " + test::Quote(records) + " | xargs -P 4 -I{} sh -c " +
-                   test::Quote("icat -r" + where + " {} > " + test::Quote(test::PathText(icatDir.path())) + "/{}"));
+  // TSK's bytes of every deleted file, from tsk_recover (one process, the
+  // reader `icat -r` uses) by path; a path that fls gives twice is asked of
+  // icat -r by record.
+  test::TempDir recovered;
+  const std::string recoveredDir = test::PathText(recovered.path());
+  test::RunCommand("tsk_recover" + where + " " + test::Quote(recoveredDir) + " >/dev/null");
+  std::map<std::string, int> pathCount;
+  for (const auto& e : entries) ++pathCount[e.path];
+  auto tskBytes = [&](const FlsEntry& e) {
+    if (pathCount[e.path] == 1) return test::ReadAll(recoveredDir + "/" + e.path);
+    const std::string out = test::RunCommand("icat -r" + where + " " + std::to_string(e.record));
+    return std::vector<uint8_t>(out.begin(), out.end());
+  };
 
   size_t named = 0, compared = 0;
   for (const auto& e : entries) {
@@ -95,10 +101,9 @@ TEST_P(NtfsOracleTest, DeletedRecordsMatchTheSleuthKit) {
     int result;
     const auto ours = test::CopyData(image->drive, e.record, &result);
     EXPECT_EQ(result, kOk);
-    const auto theirs =
-        e.size == 0 ? std::vector<uint8_t>() : test::ReadAll(icatDir.file(std::to_string(e.record)));
+    const auto theirs = e.size == 0 ? std::vector<uint8_t>() : tskBytes(e);
     EXPECT_EQ(ours.size(), theirs.size());
-    EXPECT_TRUE(ours == theirs) << "bytes differ from icat";
+    EXPECT_TRUE(ours == theirs) << "bytes differ from TSK's";
     ++compared;
   }
   RecordProperty("deleted_records", static_cast<int>(named));
