@@ -88,14 +88,14 @@ class CTovaneDlg {
   enum class RowEnd { Next, EndRun };
   bool ChooseDestination(std::string* destination);
   int RunRecovery(bool fat);
-  RowEnd RecoverFatRow(int row, const std::string& destination);
-  RowEnd RecoverNtfsRow(int row, const std::string& destination);
+  RowEnd RecoverFatRow(size_t row, const std::string& destination);
+  RowEnd RecoverNtfsRow(size_t row, const std::string& destination);
   void RecoverFatFolder(const std::string& destination, const std::string& source);
   void RecoverNtfsFolder(const std::string& destination, const std::string& source, bool compressed);
   // Copies one NTFS record's data and streams into `path`, finishes it.
   // `selected`: a selected row (asks before replacing, reports " failed!!").
-  RowEnd WriteNtfsFile(int row, uint32_t index, const FileDetail& detail, std::string path, bool selected);
-  RowEnd WriteFatFile(int row, const std::string& path, bool selected);
+  RowEnd WriteNtfsFile(size_t row, uint32_t index, const FileDetail& detail, std::string path, bool selected);
+  RowEnd WriteFatFile(size_t row, const std::string& path, bool selected);
   void SetFatTimeStamp(const std::string& path, const std::string& dateText);
   void EnableCommandButtons(bool enabled);
 
@@ -103,8 +103,9 @@ class CTovaneDlg {
   bool OpenForWriting(VolumeHandle* writable);
   bool LockForWipe(const VolumeHandle& volume);
   void UnlockAfterWipe(const VolumeHandle& volume);
-  const std::vector<int>& ChildRows(const std::string& folderText);
-  void NotifyRecovered(int row, const std::string& output, uint64_t size);
+  const std::vector<size_t>& ChildRows(const std::string& folderText);
+  void NotifyRecovered(size_t row, const std::string& output, uint64_t size);
+  const std::string& RunCell(size_t row, int column) const { return m_runRows[row].cells[column]; }
   void ListNtfsRow(int row, const struct FileDetail& detail, int64_t key1, int64_t key2, int64_t key3,
                    bool fullScan);
 
@@ -115,9 +116,11 @@ class CTovaneDlg {
   std::thread m_commandThread;
   std::atomic<bool> m_commandActive{false};
   std::atomic<int> m_lastCommandResult{0};
-  // Rows by folder text, built once per recovery run (the list does not
-  // change while a run copies).
-  std::map<std::string, std::vector<int>> m_rowsByFolder;
+  // The list as a recovery or wipe run found it: the user may sort the list
+  // while the run works, so the run never reads it by position again.
+  std::vector<ListedRow> m_runRows;
+  // Rows of m_runRows by folder text, built at the first folder of a run.
+  std::map<std::string, std::vector<size_t>> m_rowsByFolder;
   bool m_rowsIndexed = false;
   std::atomic<ScanOutcome> m_lastScanOutcome{ScanOutcome::None};
 };

@@ -18,24 +18,22 @@ constexpr int64_t kProgressLimit = 0x7FFFFFFF;
 
 }  // namespace
 
-CTovaneDlg::RowEnd CTovaneDlg::RecoverFatRow(int row, const std::string& destination) {
-  FoundList& list = *ports_.list;
-  const std::string listedName = list.Cell(row, kColName);
+CTovaneDlg::RowEnd CTovaneDlg::RecoverFatRow(size_t row, const std::string& destination) {
+  const std::string listedName = RunCell(row, kColName);
   const std::string name = CleanEntryName(listedName);
   if (IsSkippedName(name)) return RowEnd::Next;
   const std::string path = JoinPath(destination, name);
   // FAT scans list no empty file: a size of 0 is a folder.
-  if (ParseRowNumber(list.Cell(row, kColSize)) == 0) {
-    RecoverFatFolder(path, ChildFolderText(list.Cell(row, kColFolder), listedName));
+  if (ParseRowNumber(RunCell(row, kColSize)) == 0) {
+    RecoverFatFolder(path, ChildFolderText(RunCell(row, kColFolder), listedName));
     return RowEnd::Next;
   }
   return WriteFatFile(row, path, true);
 }
 
-CTovaneDlg::RowEnd CTovaneDlg::WriteFatFile(int row, const std::string& path, bool selected) {
-  FoundList& list = *ports_.list;
-  const int64_t size = std::clamp<int64_t>(ParseRowNumber(list.Cell(row, kColSize)), 0, UINT32_MAX);
-  const auto firstCluster = static_cast<uint32_t>(ParseRowNumber(list.Cell(row, kColKey1)));
+CTovaneDlg::RowEnd CTovaneDlg::WriteFatFile(size_t row, const std::string& path, bool selected) {
+  const int64_t size = std::clamp<int64_t>(ParseRowNumber(RunCell(row, kColSize)), 0, UINT32_MAX);
+  const auto firstCluster = static_cast<uint32_t>(ParseRowNumber(RunCell(row, kColKey1)));
 
   if (selected && PathExists(path) &&
       !ports_.messages->Ask(UiString(kStrOverwrite) + LastComponent(path), MessageIcon::Warning))
@@ -61,7 +59,7 @@ CTovaneDlg::RowEnd CTovaneDlg::WriteFatFile(int row, const std::string& path, bo
     ShowSystemError(*ports_.messages, code);
     return RowEnd::EndRun;
   }
-  SetFatTimeStamp(path, list.Cell(row, kColDate));
+  SetFatTimeStamp(path, RunCell(row, kColDate));
   ports_.copyProgress->SetPosition(0);
   NotifyRecovered(row, path, written);
   return RowEnd::Next;
@@ -88,16 +86,15 @@ void CTovaneDlg::RecoverFatFolder(const std::string& destination, const std::str
     ShowSystemError(*ports_.messages, code);
     return;
   }
-  FoundList& list = *ports_.list;
-  for (const int child : ChildRows(source)) {
-    const std::string listedName = list.Cell(child, kColName);
+  for (const size_t child : ChildRows(source)) {
+    const std::string listedName = RunCell(child, kColName);
     const std::string name = CleanEntryName(listedName);
     if (IsSkippedName(name)) continue;
     // Two deleted generations of one name both get written: the later one
     // under a free name.
     const std::string path = FreePath(destination, name);
-    if (ParseRowNumber(list.Cell(child, kColSize)) == 0) {
-      RecoverFatFolder(path, ChildFolderText(list.Cell(child, kColFolder), listedName));
+    if (ParseRowNumber(RunCell(child, kColSize)) == 0) {
+      RecoverFatFolder(path, ChildFolderText(RunCell(child, kColFolder), listedName));
       continue;
     }
     if (WriteFatFile(child, path, false) == RowEnd::EndRun) return;

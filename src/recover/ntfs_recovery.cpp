@@ -31,32 +31,30 @@ bool RecordIndex(const std::string& key, uint32_t* index) {
 
 }  // namespace
 
-CTovaneDlg::RowEnd CTovaneDlg::RecoverNtfsRow(int row, const std::string& destination) {
-  FoundList& list = *ports_.list;
-  const std::string listedName = list.Cell(row, kColName);
+CTovaneDlg::RowEnd CTovaneDlg::RecoverNtfsRow(size_t row, const std::string& destination) {
+  const std::string listedName = RunCell(row, kColName);
   const std::string name = CleanEntryName(listedName);
   if (IsSkippedName(name)) return RowEnd::Next;
   const std::string path = JoinPath(destination, name);
 
   uint32_t index = 0;
   FileDetail detail;
-  const int code = RecordIndex(list.Cell(row, kColKey1), &index) ? m_ntfsDrive.GetFileDetail(index, &detail, true)
+  const int code = RecordIndex(RunCell(row, kColKey1), &index) ? m_ntfsDrive.GetFileDetail(index, &detail, true)
                                                                   : kErrInvalidParameter;
   if (code != kOk) {
     ShowSystemError(*ports_.messages, code);
     return RowEnd::EndRun;
   }
   if (detail.IsFolder()) {
-    RecoverNtfsFolder(path, ChildFolderText(list.Cell(row, kColFolder), listedName),
+    RecoverNtfsFolder(path, ChildFolderText(RunCell(row, kColFolder), listedName),
                       (detail.dosAttributes & kAttrCompressed) != 0);
     return RowEnd::Next;
   }
   return WriteNtfsFile(row, index, detail, path, true);
 }
 
-CTovaneDlg::RowEnd CTovaneDlg::WriteNtfsFile(int row, uint32_t index, const FileDetail& detail, std::string path,
+CTovaneDlg::RowEnd CTovaneDlg::WriteNtfsFile(size_t row, uint32_t index, const FileDetail& detail, std::string path,
                                              bool selected) {
-  FoundList& list = *ports_.list;
   MessagePort& messages = *ports_.messages;
   const bool encrypted = (detail.dosAttributes & kAttrEncrypted) != 0 || detail.encrypted;
   const std::string finalPath = path;
@@ -81,7 +79,7 @@ CTovaneDlg::RowEnd CTovaneDlg::WriteNtfsFile(int row, uint32_t index, const File
   code = m_ntfsDrive.CopyRecordData(index, out, detail.size, ports_.copyProgress);
   if (code != kOk) {
     ShowSystemError(messages, code);
-    if (selected) messages.Warn(list.Cell(row, kColName) + " failed!!");
+    if (selected) messages.Warn(RunCell(row, kColName) + " failed!!");
     out.Close();
     return selected ? RowEnd::Next : RowEnd::EndRun;
   }
@@ -143,14 +141,13 @@ void CTovaneDlg::RecoverNtfsFolder(const std::string& destination, const std::st
   // A destination that cannot compress folders still gets the children.
   if (compressed) RequestCompression(destination);
 
-  FoundList& list = *ports_.list;
   FileDetail detail;
-  for (const int child : ChildRows(source)) {
-    const std::string listedName = list.Cell(child, kColName);
+  for (const size_t child : ChildRows(source)) {
+    const std::string listedName = RunCell(child, kColName);
     const std::string name = CleanEntryName(listedName);
     if (IsSkippedName(name)) continue;
     uint32_t index = 0;
-    const int detailCode = RecordIndex(list.Cell(child, kColKey1), &index)
+    const int detailCode = RecordIndex(RunCell(child, kColKey1), &index)
                                ? m_ntfsDrive.GetFileDetail(index, &detail, true)
                                : kErrInvalidParameter;
     if (detailCode != kOk) {
@@ -161,7 +158,7 @@ void CTovaneDlg::RecoverNtfsFolder(const std::string& destination, const std::st
     // under a free name.
     const std::string path = FreePath(destination, name);
     if (detail.IsFolder()) {
-      RecoverNtfsFolder(path, ChildFolderText(list.Cell(child, kColFolder), listedName),
+      RecoverNtfsFolder(path, ChildFolderText(RunCell(child, kColFolder), listedName),
                         (detail.dosAttributes & kAttrCompressed) != 0);
       continue;
     }

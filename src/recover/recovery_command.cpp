@@ -42,44 +42,42 @@ bool CTovaneDlg::ChooseDestination(std::string* destination) {
   }
 }
 
-const std::vector<int>& CTovaneDlg::ChildRows(const std::string& folderText) {
+const std::vector<size_t>& CTovaneDlg::ChildRows(const std::string& folderText) {
   if (!m_rowsIndexed) {
-    FoundList& list = *ports_.list;
-    const int count = list.RowCount();
-    for (int r = 0; r < count; ++r) m_rowsByFolder[list.Cell(r, kColFolder)].push_back(r);
+    for (size_t r = 0; r < m_runRows.size(); ++r) m_rowsByFolder[RunCell(r, kColFolder)].push_back(r);
     m_rowsIndexed = true;
   }
-  static const std::vector<int> kNone;
+  static const std::vector<size_t> kNone;
   const auto it = m_rowsByFolder.find(folderText);
   return it == m_rowsByFolder.end() ? kNone : it->second;
 }
 
-void CTovaneDlg::NotifyRecovered(int row, const std::string& output, uint64_t size) {
+void CTovaneDlg::NotifyRecovered(size_t row, const std::string& output, uint64_t size) {
   if (!onRecovered) return;
-  FoundList& list = *ports_.list;
-  onRecovered({row, ChildFolderText(list.Cell(row, kColFolder), list.Cell(row, kColName)), output, size});
+  onRecovered({static_cast<int>(row), ChildFolderText(RunCell(row, kColFolder), RunCell(row, kColName)), output, size});
 }
 
 int CTovaneDlg::RunRecovery(bool fat) {
-  FoundList& list = *ports_.list;
-  int row = list.NextSelected(-1);
-  if (row < 0) {
+  m_runRows = ports_.list->Snapshot();
+  m_rowsByFolder.clear();
+  m_rowsIndexed = false;
+  const auto selected = [this](size_t r) { return m_runRows[r].selected; };
+  size_t row = 0;
+  while (row < m_runRows.size() && !selected(row)) ++row;
+  if (row == m_runRows.size()) {
     ports_.messages->Warn(UiString(kStrChooseRecover));
     return 1;
   }
   std::string destination;
   if (!ChooseDestination(&destination)) return 1;
 
-  m_rowsByFolder.clear();
-  m_rowsIndexed = false;
-  while (row >= 0) {
-    const int next = list.NextSelected(row);
+  for (; row < m_runRows.size(); ++row) {
+    if (!selected(row)) continue;
     const RowEnd end = fat ? RecoverFatRow(row, destination) : RecoverNtfsRow(row, destination);
     if (end == RowEnd::EndRun) {
       EnableCommandButtons(true);
       return 1;
     }
-    row = next;
   }
   EnableCommandButtons(true);
   ports_.messages->Inform(UiString(kStrRecoveryDone));

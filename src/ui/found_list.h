@@ -3,7 +3,9 @@
 // read back. A row holds only texts (nine columns, three of them hidden keys),
 // an icon index, and whether the user selected it.
 
+#include <array>
 #include <string>
+#include <vector>
 
 namespace tovane {
 
@@ -20,6 +22,14 @@ enum Column : int {
 };
 inline constexpr int kColumnCount = 9;
 
+// A row as a command reads it back: its texts, whether it is selected, and
+// an id that stays the row's while sorting moves it.
+struct ListedRow {
+  int id = 0;
+  bool selected = false;
+  std::array<std::string, kColumnCount> cells;
+};
+
 class FoundList {
  public:
   virtual ~FoundList() = default;
@@ -34,6 +44,12 @@ class FoundList {
   virtual int NextSelected(int after) = 0;
   virtual void DeleteRow(int row) = 0;
   virtual void DeleteAll() = 0;
+  // Every row in its current order, read at once: the user may sort the
+  // list at any moment, so a command that reads several texts of a row
+  // reads them from one snapshot, never position by position.
+  virtual std::vector<ListedRow> Snapshot() = 0;
+  // Deletes the row with this id wherever it is now; false when it is gone.
+  virtual bool DeleteRowById(int id) = 0;
   // The desktop's small icons for the rows (Windows: the shell's image list).
   virtual void AttachSystemImageList() {}
   virtual void DetachSystemImageList() {}

@@ -9,6 +9,7 @@ int MemoryFoundList::InsertRow(int index, const std::string& name, int iconIndex
   row.cells[kColName] = name;
   row.iconIndex = iconIndex;
   row.param = index;
+  row.id = nextId_++;
   rows_.insert(rows_.begin() + index, std::move(row));
   return index;
 }
@@ -45,6 +46,24 @@ void MemoryFoundList::DeleteRow(int row) {
 void MemoryFoundList::DeleteAll() {
   std::lock_guard<std::mutex> lock(mutex_);
   rows_.clear();
+}
+
+std::vector<ListedRow> MemoryFoundList::Snapshot() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<ListedRow> rows;
+  rows.reserve(rows_.size());
+  for (const auto& row : rows_) rows.push_back({row.id, row.selected, row.cells});
+  return rows;
+}
+
+bool MemoryFoundList::DeleteRowById(int id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto it = rows_.begin(); it != rows_.end(); ++it) {
+    if (it->id != id) continue;
+    rows_.erase(it);
+    return true;
+  }
+  return false;
 }
 
 void MemoryFoundList::Select(int row, bool selected) {

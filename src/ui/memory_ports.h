@@ -16,6 +16,7 @@ namespace tovane {
 
 struct MemoryRow {
   std::array<std::string, kColumnCount> cells;
+  int id = 0;
   int iconIndex = 0;
   int param = 0;
   bool selected = false;
@@ -30,6 +31,8 @@ class MemoryFoundList : public FoundList {
   int NextSelected(int after) override;
   void DeleteRow(int row) override;
   void DeleteAll() override;
+  std::vector<ListedRow> Snapshot() override;
+  bool DeleteRowById(int id) override;
 
   void Select(int row, bool selected = true);
   void SelectAll();
@@ -39,6 +42,7 @@ class MemoryFoundList : public FoundList {
  private:
   std::mutex mutex_;
   std::vector<MemoryRow> rows_;
+  int nextId_ = 1;
 };
 
 // Answers questions from a script (OK when the script has run out, unless

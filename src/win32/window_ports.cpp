@@ -70,6 +70,8 @@ namespace {
 // Private messages of the bound list view.
 constexpr UINT kMsgInsertRow = WM_APP + 0x101;    // wParam: InsertedRow*, lParam: LVITEMW*
 constexpr UINT kMsgSetCellById = WM_APP + 0x102;  // wParam: item id, lParam: LVITEMW*
+constexpr UINT kMsgSnapshot = WM_APP + 0x103;     // wParam: std::vector<ListedRow>*
+constexpr UINT kMsgDeleteById = WM_APP + 0x104;   // wParam: item id
 
 struct InsertedRow {
   bool handled = false;
@@ -79,6 +81,27 @@ struct InsertedRow {
 
 }  // namespace
 
+// A column text of a list item, read by `get`. The list returns the length
+// it copied; a text that filled the buffer may be longer, so the buffer
+// grows until it does not. Names and deep folder paths are never cut.
+template <typename Get>
+std::string ReadItemText(int column, Get get) {
+  std::wstring buffer(256, L'\0');
+  for (int attempt = 0; attempt < 16; ++attempt) {  // up to 8 M characters
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = buffer.data();
+    item.cchTextMax = static_cast<int>(buffer.size());
+    const LRESULT length = get(&item);
+    if (length < static_cast<LRESULT>(buffer.size()) - 1) {
+      buffer.resize(static_cast<size_t>(length > 0 ? length : 0));
+      return Narrow(buffer);
+    }
+    buffer.assign(buffer.size() * 2, L'\0');
+  }
+  return Narrow(buffer.c_str());
+}
+
 LRESULT FoundListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kMsgInsertRow) {
     auto* out = reinterpret_cast<InsertedRow*>(wParam);
@@ -87,12 +110,50 @@ LRESULT FoundListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     out->id = out->index >= 0 ? static_cast<UINT>(Default(LVM_MAPINDEXTOID, static_cast<WPARAM>(out->index), 0)) : 0;
     return out->index;
   }
+  if (message == kMsgSnapshot) {
+    // On the window's own thread, whole: no sort can come between two rows.
+    auto* rows = reinterpret_cast<std::vector<ListedRow>*>(wParam);
+    const auto count = static_cast<int>(Default(LVM_GETITEMCOUNT, 0, 0));
+    rows->clear();
+    rows->reserve(static_cast<size_t>(count > 0 ? count : 0));
+    for (int index = 0; index < count; ++index) {
+      ListedRow row;
+      row.id = static_cast<int>(Default(LVM_MAPINDEXTOID, static_cast<WPARAM>(index), 0));
+      row.selected = (Default(LVM_GETITEMSTATE, static_cast<WPARAM>(index), LVIS_SELECTED) & LVIS_SELECTED) != 0;
+      for (int column = 0; column < kColumnCount; ++column) row.cells[column] = ItemText(index, column);
+      rows->push_back(std::move(row));
+    }
+    return TRUE;
+  }
+  if (message == kMsgDeleteById) {
+    const auto index = static_cast<int>(Default(LVM_MAPIDTOINDEX, wParam, 0));
+    if (index < 0) return FALSE;
+    return Default(LVM_DELETEITEM, static_cast<WPARAM>(index), 0) ? TRUE : FALSE;
+  }
   if (message == kMsgSetCellById) {
     const auto index = static_cast<int>(Default(LVM_MAPIDTOINDEX, wParam, 0));
     if (index < 0) return FALSE;
     return Default(LVM_SETITEMTEXTW, static_cast<WPARAM>(index), lParam) ? TRUE : FALSE;
   }
   return Default(message, wParam, lParam);
+}
+
+std::string FoundListView::ItemText(int index, int column) {
+  return ReadItemText(column, [this, index](LVITEMW* item) {
+    return Default(LVM_GETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item));
+  });
+}
+
+std::vector<ListedRow> ListViewPort::Snapshot() {
+  std::vector<ListedRow> rows;
+  SendMessageW(hwnd_, kMsgSnapshot, reinterpret_cast<WPARAM>(&rows), 0);
+  return rows;
+}
+
+bool ListViewPort::DeleteRowById(int id) {
+  std::lock_guard lock(mutex_);
+  haveId_ = false;
+  return SendMessageW(hwnd_, kMsgDeleteById, static_cast<WPARAM>(id), 0) != FALSE;
 }
 
 int ListViewPort::InsertRow(int index, const std::string& name, int iconIndex) {
@@ -130,23 +191,9 @@ void ListViewPort::SetCell(int row, int column, const std::string& text) {
 }
 
 std::string ListViewPort::Cell(int row, int column) {
-  // The list returns the length it copied; a text that filled the buffer
-  // may be longer, so the buffer grows until it does not. Names and deep
-  // folder paths are never cut.
-  std::wstring buffer(256, L'\0');
-  for (int attempt = 0; attempt < 16; ++attempt) {  // up to 8 M characters
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = buffer.data();
-    item.cchTextMax = static_cast<int>(buffer.size());
-    const auto length = SendMessageW(hwnd_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-    if (length < static_cast<LRESULT>(buffer.size()) - 1) {
-      buffer.resize(static_cast<size_t>(length > 0 ? length : 0));
-      return Narrow(buffer);
-    }
-    buffer.assign(buffer.size() * 2, L'\0');
-  }
-  return Narrow(buffer.c_str());
+  return ReadItemText(column, [this, row](LVITEMW* item) {
+    return SendMessageW(hwnd_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(item));
+  });
 }
 
 int ListViewPort::RowCount() { return static_cast<int>(SendMessageW(hwnd_, LVM_GETITEMCOUNT, 0, 0)); }

@@ -69,6 +69,9 @@ class WindowProgress : public ProgressPort {
 class FoundListView : public BoundControl {
  protected:
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  std::string ItemText(int index, int column);
 };
 
 // The found-entry list as the commands see it.
@@ -82,6 +85,8 @@ class ListViewPort : public FoundList {
   int NextSelected(int after) override;
   void DeleteRow(int row) override;
   void DeleteAll() override;
+  std::vector<ListedRow> Snapshot() override;
+  bool DeleteRowById(int id) override;
   void AttachSystemImageList() override;
   void DetachSystemImageList() override {}
 

@@ -2,6 +2,8 @@
 // volume so that they can never be recovered, and take their rows off the
 // list. The only command that writes to the scanned volume.
 
+#include <algorithm>
+
 #include "app/tovane_dlg.h"
 #include "platform/result_codes.h"
 #include "recover/output_names.h"
@@ -46,10 +48,11 @@ void CTovaneDlg::UnlockAfterWipe(const VolumeHandle& volume) {
 }
 
 int CTovaneDlg::FatWipeWorker() {
-  FoundList& list = *ports_.list;
   MessagePort& messages = *ports_.messages;
-  int row = list.NextSelected(-1);
-  if (row < 0) {
+  m_runRows = ports_.list->Snapshot();
+  const bool anySelected =
+      std::any_of(m_runRows.begin(), m_runRows.end(), [](const ListedRow& r) { return r.selected; });
+  if (!anySelected) {
     messages.Warn(UiString(kStrChooseWipe));
     return 1;
   }
@@ -68,11 +71,12 @@ int CTovaneDlg::FatWipeWorker() {
 
   EnableCommandButtons(false);
   int result = 0;
-  while (row >= 0) {
-    const auto size = static_cast<int32_t>(ParseRowNumber(list.Cell(row, kColSize)));
-    const auto firstCluster = static_cast<uint32_t>(ParseRowNumber(list.Cell(row, kColKey1)));
-    const auto slotCluster = static_cast<uint32_t>(ParseRowNumber(list.Cell(row, kColKey2)));
-    const auto slotOffset = static_cast<uint32_t>(ParseRowNumber(list.Cell(row, kColKey3)));
+  for (size_t row = 0; row < m_runRows.size(); ++row) {
+    if (!m_runRows[row].selected) continue;
+    const auto size = static_cast<int32_t>(ParseRowNumber(RunCell(row, kColSize)));
+    const auto firstCluster = static_cast<uint32_t>(ParseRowNumber(RunCell(row, kColKey1)));
+    const auto slotCluster = static_cast<uint32_t>(ParseRowNumber(RunCell(row, kColKey2)));
+    const auto slotOffset = static_cast<uint32_t>(ParseRowNumber(RunCell(row, kColKey3)));
     ports_.copyProgress->SetRange(0, size > 0 ? size : 0);
     const int code = m_fatDrive.WipeEntry(firstCluster, size, slotCluster, slotOffset, ports_.copyProgress);
     if (code != kOk) {
@@ -80,10 +84,9 @@ int CTovaneDlg::FatWipeWorker() {
       result = 1;
       break;
     }
-    list.DeleteRow(row);
+    // The row is found by its id: a sort may have moved it.
+    ports_.list->DeleteRowById(m_runRows[row].id);
     ports_.copyProgress->SetPosition(0);
-    // The rows after the deleted one moved up by one.
-    row = list.NextSelected(row - 1);
   }
   EnableCommandButtons(true);
   UnlockAfterWipe(volume);
@@ -91,10 +94,11 @@ int CTovaneDlg::FatWipeWorker() {
 }
 
 void CTovaneDlg::NtfsWipe() {
-  FoundList& list = *ports_.list;
   MessagePort& messages = *ports_.messages;
-  int row = list.NextSelected(-1);
-  if (row < 0) {
+  m_runRows = ports_.list->Snapshot();
+  const bool anySelected =
+      std::any_of(m_runRows.begin(), m_runRows.end(), [](const ListedRow& r) { return r.selected; });
+  if (!anySelected) {
     messages.Warn(UiString(kStrChooseWipe));
     m_lastCommandResult = 1;
     return;
@@ -138,10 +142,11 @@ void CTovaneDlg::NtfsWipe() {
 
   if (ports_.wait) ports_.wait->Open(2);
   int result = 0;
-  while (row >= 0) {
-    const int64_t key1 = ParseRowNumber(list.Cell(row, kColKey1));
-    const auto cluster = static_cast<int32_t>(ParseRowNumber(list.Cell(row, kColKey2)));
-    const auto position = static_cast<uint32_t>(ParseRowNumber(list.Cell(row, kColKey3)));
+  for (size_t row = 0; row < m_runRows.size(); ++row) {
+    if (!m_runRows[row].selected) continue;
+    const int64_t key1 = ParseRowNumber(RunCell(row, kColKey1));
+    const auto cluster = static_cast<int32_t>(ParseRowNumber(RunCell(row, kColKey2)));
+    const auto position = static_cast<uint32_t>(ParseRowNumber(RunCell(row, kColKey3)));
     const int64_t index = key1 + 16;
     const int code = index < 0 || index > UINT32_MAX
                          ? kErrInvalidParameter
@@ -151,8 +156,7 @@ void CTovaneDlg::NtfsWipe() {
       result = 1;
       break;
     }
-    list.DeleteRow(row);
-    row = list.NextSelected(row - 1);
+    ports_.list->DeleteRowById(m_runRows[row].id);
   }
   if (ports_.wait) ports_.wait->Close();
   UnlockAfterWipe(volume);

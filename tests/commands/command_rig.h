@@ -3,6 +3,8 @@
 // scripted: the command tests drive it as the window would.
 
 #include <condition_variable>
+#include <functional>
+#include <utility>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,6 +62,22 @@ class GateMessages : public ScriptedMessages {
   std::condition_variable changed_;
   bool reached_ = false;
   bool released_ = false;
+};
+
+// Runs `action` (once) when a message box with `text` shows: what the user
+// does in the window while a command waits for an answer.
+class ActingMessages : public ScriptedMessages {
+ public:
+  ActingMessages(std::string text, std::function<void()> action)
+      : text_(std::move(text)), action_(std::move(action)) {}
+  Answer Show(const Message& message) override {
+    if (action_ && message.text == text_) std::exchange(action_, nullptr)();
+    return ScriptedMessages::Show(message);
+  }
+
+ private:
+  std::string text_;
+  std::function<void()> action_;
 };
 
 struct CommandRig {

@@ -77,7 +77,9 @@ TEST_P(RecoverEverything, ByteIdenticalWithFolderTrees) {
     bool found = false;
     for (auto [it, end] = files.equal_range(row.sha256); it != end; ++it) {
       const std::string written = PathText(it->second);
-      const std::string tail = row.path.substr(row.path.find('/', 1));  // below the live parent
+      std::string tail = row.path.substr(row.path.find('/', 1));  // below the live parent
+      // A deleted 8.3 name has lost its first letter to the deletion mark.
+      if (row.Tagged("shortonly")) tail.replace(tail.rfind('/') + 1, 1, "$");
       if (written.size() >= tail.size() && written.compare(written.size() - tail.size(), tail.size(), tail) == 0)
         found = true;
     }
@@ -277,6 +279,47 @@ TEST(RecoveryCommandTest, FailedCopyEndsAFatRunButNotAnNtfsRun) {
       EXPECT_TRUE(rig.messages->WasShown(rig.list.Cell(failing, kColName) + " failed!!"));
     }
     EXPECT_TRUE(rig.scanButton.IsEnabled() && rig.recoveryButton.IsEnabled() && rig.wipeButton.IsEnabled());
+  }
+}
+
+// The user sorts the list while a run waits at a question: the rows after
+// it still come out with their own names and data.
+TEST(RecoveryCommandTest, SortingDuringARunMovesNoData) {
+  if (!HasImages()) GTEST_SKIP() << "fixture images not built";
+  TempDir dir;
+  const std::string out = dir.file("out");
+  std::filesystem::create_directories(U8Path(out));
+  std::ofstream(U8Path(out + "/deleted tiny.txt")) << "old";
+
+  MemoryFoundList* list = nullptr;
+  auto reverse = [&list] {
+    // A sort: the same rows, other positions (and the selection with them).
+    auto rows = list->Rows();
+    list->DeleteAll();
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const auto& row = rows[rows.size() - 1 - i];
+      const int at = list->InsertRow(static_cast<int>(i), row.cells[kColName], 0);
+      for (int c = 1; c < kColumnCount; ++c) list->SetCell(at, c, row.cells[c]);
+      list->Select(at, row.selected);
+    }
+  };
+  CommandRig rig(FixturePath("ntfs.img"),
+                 std::make_unique<ActingMessages>(UiString(kStrOverwrite) + "deleted tiny.txt", reverse));
+  list = &rig.list;
+  rig.messages->SetDefault(Answer::Cancel);
+  rig.Scan();
+  ASSERT_EQ(rig.SelectByName("deleted tiny.txt"), 1);
+  ASSERT_EQ(rig.SelectByName("deleted report.pdf"), 1);
+  ASSERT_EQ(rig.SelectByName("deleted fixup.txt"), 1);
+  rig.folders.Queue(out);
+  rig.messages->SetDefault(Answer::Ok);
+  ASSERT_EQ(rig.Recover(), 0);
+  const auto truth = ReadTruth("ntfs.img");
+  for (const char* name : {"deleted tiny.txt", "deleted report.pdf", "deleted fixup.txt"}) {
+    const auto it = std::find_if(truth.begin(), truth.end(),
+                                 [&](const TruthRow& t) { return t.path == std::string("/Trash/") + name; });
+    ASSERT_NE(it, truth.end());
+    EXPECT_EQ(Sha256OfFile(out + "/" + name), it->sha256) << name;
   }
 }
 

@@ -85,9 +85,13 @@ struct TruthRow {
   }
 };
 
-inline std::vector<TruthRow> ReadTruth(const std::string& image) {
+// The manifest of an image, by its name with or without ".img"; a missing or
+// empty manifest fails the calling test (a check against nothing passes).
+inline std::vector<TruthRow> ReadTruth(std::string image) {
+  if (image.size() > 4 && image.compare(image.size() - 4, 4, ".img") == 0) image.resize(image.size() - 4);
   std::vector<TruthRow> rows;
   std::ifstream in(U8Path(FixturePath(image + ".truth.tsv")));
+  if (!in) ADD_FAILURE() << "no manifest for " << image;
   std::string line;
   std::getline(in, line);  // header
   while (std::getline(in, line)) {
@@ -103,6 +107,7 @@ inline std::vector<TruthRow> ReadTruth(const std::string& image) {
     r.size = std::stoull(size);
     rows.push_back(r);
   }
+  if (rows.empty()) ADD_FAILURE() << "empty manifest for " << image;
   return rows;
 }
 
