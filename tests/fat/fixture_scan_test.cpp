@@ -168,6 +168,11 @@ TEST_P(FixtureScanTest, GeometryAgreesWithTheSleuthKit) {
   EXPECT_EQ(rig_.drive.LastCluster(), FsstatNumber(report, "Total Cluster Range: 2 - "));
   const std::string type = report.substr(report.find("File System Type: ") + 18, 5);
   EXPECT_EQ(type, rig_.drive.IsFat12() ? "FAT12" : rig_.drive.IsFat16() ? "FAT16" : "FAT32");
+  // Loaded whole although one request moves at most 65535 sectors.
+  if (std::string(GetParam()) == "fat32-bigfat.img") {
+    EXPECT_GT(rig_.drive.FatSectors(), 65535u);
+    EXPECT_EQ(rig_.drive.Fat().size(), size_t{rig_.drive.FatSectors()} * rig_.drive.BytesPerSector());
+  }
 }
 
 TEST_P(FixtureScanTest, DirectoryScanListsWhatWasDeleted) {
