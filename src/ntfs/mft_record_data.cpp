@@ -260,10 +260,13 @@ int CMFTRecord::CopyRunToFile(const StreamLayout& stream, DataSink& out, Progres
   while (pos < size) {
     while (ri < runs.size() && runs[ri].vcn + runs[ri].length <= vcn) ++ri;
     if (ri == runs.size() || runs[ri].vcn > vcn) {
-      // No run names these clusters: their bytes are lost.
+      // No run names these clusters: their bytes are lost. A gap before
+      // a later run is written as zeros so that what follows keeps its
+      // place; past the last run there is nothing more to write.
       *incomplete = true;
+      if (ri == runs.size()) break;
       uint64_t bytes = size - pos;
-      if (ri < runs.size() && runs[ri].vcn - vcn < bytes / cs) bytes = (runs[ri].vcn - vcn) * cs;
+      if (runs[ri].vcn - vcn < bytes / cs) bytes = (runs[ri].vcn - vcn) * cs;
       if (const int r = WriteZeros(out, bytes, progress); r != kOk) return r;
       pos += bytes;
       vcn += bytes / cs;
@@ -315,6 +318,11 @@ int CMFTRecord::CopyCompressedToFile(const StreamLayout& stream, DataSink& out, 
   // like: no clusters on disk is a hole, all 16 are stored as they are, and
   // fewer hold the LZNT1 stream of the whole unit.
   for (uint64_t pos = 0, unitVcn = 0; pos < size; pos += unitBytes, unitVcn += unitClusters) {
+    if (RunAfter(runs, unitVcn) == runs.size()) {
+      // Past the last run: nothing more on disk.
+      *incomplete = true;
+      break;
+    }
     uint64_t allocated = 0;
     uint64_t uncovered = 0;
     uint64_t vcn = unitVcn;

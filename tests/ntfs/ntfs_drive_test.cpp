@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <random>
+#include <set>
 
 #include "ntfs/efs_raw.h"
 #include "ntfs_builder.h"
@@ -671,9 +672,7 @@ TEST(NtfsDriveTest, DataInExtensionRecordsIsFoundThroughTheAttributeList) {
   auto reused = Load(image);
   const auto out = Copy(reused->drive, 19, &r);
   EXPECT_EQ(r, kResultDataIncomplete);
-  ASSERT_EQ(out.size(), content.size());
-  EXPECT_TRUE(std::equal(content.begin(), content.begin() + 2 * 4096, out.begin()));
-  EXPECT_TRUE(std::all_of(out.begin() + 2 * 4096, out.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(out, std::vector<uint8_t>(content.begin(), content.begin() + 2 * 4096));
 }
 
 TEST(NtfsDriveTest, BrokenRunListsStayInsideTheVolume) {
@@ -706,7 +705,7 @@ TEST(NtfsDriveTest, BrokenRunListsStayInsideTheVolume) {
   EXPECT_TRUE(rig->messages.WasShown(kTextReadRawSeekFailed));
   const auto out = Copy(rig->drive, 18, &r);
   EXPECT_EQ(r, kResultDataIncomplete);
-  EXPECT_EQ(out.size(), 4u * 4096);
+  EXPECT_EQ(out.size(), 2u * 4096) << "what the two whole runs hold";
 }
 
 // An encrypted file: its $DATA holds cipher text, its $EFS the key data.
@@ -756,6 +755,108 @@ TEST(NtfsDriveTest, EncryptedFileGoesOutInTheRawForm) {
     expected.insert(expected.end(), body.begin(), body.end());
     EXPECT_EQ(out.size(), expected.size()) << size;
     EXPECT_TRUE(out == expected) << size;
+  }
+}
+
+}  // namespace
+}  // namespace tovane
+
+namespace tovane {
+namespace {
+
+// Every kind of record above, then random bytes of one of them changed, again
+// and again: every answer is one of the documented codes and every copy
+// stays bounded. (Run under AddressSanitizer this also shows that no read
+// leaves its buffer.)
+TEST(NtfsDriveTest, RandomlyDamagedRecordsGiveCodesNotCrashes) {
+  ImageBuilder::Geometry g;
+  g.totalClusters = 1024;
+  ImageBuilder image(g);
+  image.SetRecord(16, RecordBuilder()
+                          .StandardInformation(1, 2, 3, 4, 0x20)
+                          .FileName(5, "download.zip")
+                          .ResidentData(Pattern(300, 1))
+                          .ResidentData({'z'}, "Zone.Identifier")
+                          .Build());
+  image.WriteClusters(400, Pattern(3 * 4096, 2));
+  RecordBuilder::NonResidentSpec plain;
+  plain.runList = test::RunList({{2, 400}, {2, -1}, {1, 402}});
+  plain.allocated = 5 * 4096;
+  plain.dataSize = 5 * 4096 - 7;
+  plain.highestVcn = 4;
+  image.SetRecord(17, RecordBuilder().FileName(24, "plain.bin").NonResidentData(plain).Build());
+  image.WriteClusters(200, {0x04, 0xB0, 0x04, 'a', 'b', 0x03, 0x10});  // "ab" × 2048
+  RecordBuilder::NonResidentSpec packed;
+  packed.runList = test::RunList({{1, 200}, {15, -1}});
+  packed.allocated = 16 * 4096;
+  packed.dataSize = 4096;
+  packed.highestVcn = 15;
+  packed.flags = 1;
+  packed.compressionUnit = 4;
+  image.SetRecord(18, RecordBuilder().FileName(5, "packed.txt").NonResidentData(packed).Build());
+  auto entry = [](uint32_t type, uint64_t vcn, uint64_t reference) {
+    std::vector<uint8_t> e(0x20, 0);
+    StoreU32(&e[0], type);
+    StoreU16(&e[4], 0x20);
+    e[7] = 0x1A;
+    StoreU64(&e[8], vcn);
+    StoreU64(&e[0x10], reference);
+    return e;
+  };
+  std::vector<uint8_t> list;
+  for (const auto& e : {entry(0x30, 0, 20), entry(0x80, 0, 20), entry(0x80, 2, 21)}) list.insert(list.end(), e.begin(), e.end());
+  image.SetRecord(19, RecordBuilder().StandardInformation(1, 2, 3, 4, 0).Resident(0x20, list).Build());
+  RecordBuilder::NonResidentSpec head;
+  head.runList = test::RunList({{2, 400}});
+  head.allocated = 3 * 4096;
+  head.dataSize = 3 * 4096;
+  head.highestVcn = 1;
+  image.SetRecord(20, RecordBuilder().Base(19).FileName(5, "listed.bin").NonResidentData(head).Build());
+  RecordBuilder::NonResidentSpec tail;
+  tail.runList = test::RunList({{1, 402}});
+  tail.lowestVcn = tail.highestVcn = 2;
+  image.SetRecord(21, RecordBuilder().Base(19).NonResidentData(tail).Build());
+  RecordBuilder::NonResidentSpec cipher;
+  cipher.runList = test::RunList({{2, 400}});
+  cipher.allocated = 2 * 4096;
+  cipher.dataSize = 5000;
+  cipher.highestVcn = 1;
+  cipher.flags = 0x4000;
+  image.SetRecord(22, RecordBuilder().FileName(5, "secret.doc").NonResidentData(cipher).Resident(0x100, Pattern(0x120, 3), "$EFS").Build());
+  image.SetRecord(23, image.Folder(5, "a"));
+  image.SetRecord(24, image.Folder(23, "b"));
+
+  auto rig = Load(image);
+  ASSERT_EQ(rig->result, kOk);
+  auto mft = rig->drive.MftBuffer();
+  const std::vector<uint8_t> pristine(mft.begin(), mft.end());
+  const std::set<int> detailCodes = {kOk, kResultRecordUnusable, kResultValueOutside};
+  const std::set<int> copyCodes = {kOk,           kResultDataIncomplete, kErrHandleEof,      kErrInvalidParameter,
+                                   kErrNegativeSeek, kErrDiskFull,       kResultValueOutside, kErrFileNotFound};
+  std::mt19937 rng(20240601);
+  FileDetail d;
+  for (int round = 0; round < 20000; ++round) {
+    std::copy(pristine.begin(), pristine.end(), mft.begin());
+    const auto index = static_cast<uint32_t>(16 + rng() % 9);
+    const int flips = 1 + static_cast<int>(rng() % 6);
+    // Mostly into the headers and attributes, which sit in the first few hundred bytes.
+    for (int k = 0; k < flips; ++k)
+      mft[uint64_t{index} * 1024 + rng() % (rng() % 4 == 0 ? 1024 : 400)] = static_cast<uint8_t>(rng());
+    SCOPED_TRACE("round " + std::to_string(round) + ", record " + std::to_string(index));
+    for (const uint32_t asked : {index, 19u, 24u}) {
+      ASSERT_TRUE(detailCodes.count(rig->drive.GetFileDetail(asked, &d, true)));
+      ASSERT_TRUE(detailCodes.count(rig->drive.GetRecordDetail(asked, &d, true)));
+      MemorySink sink;
+      sink.LimitTo(1u << 20);
+      ASSERT_TRUE(copyCodes.count(rig->drive.CopyRecordData(asked, sink, 0, nullptr)));
+      std::vector<NamedStream> streams;
+      ASSERT_TRUE(copyCodes.count(rig->drive.ListNamedStreams(asked, &streams)));
+      for (const auto& stream : streams) {
+        MemorySink named;
+        named.LimitTo(1u << 20);
+        ASSERT_TRUE(copyCodes.count(rig->drive.CopyNamedStream(asked, stream.name, named, nullptr)));
+      }
+    }
   }
 }
 
