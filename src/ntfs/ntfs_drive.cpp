@@ -89,6 +89,11 @@ int CNTFSDrive::Initialize(uint32_t* recordCount) {
     return kResultMftReused;
   }
   if (m_volume == nullptr) return kErrInvalidHandle;
+  // The Windows build positions the handle first: a start past a signed
+  // 64-bit offset is where that fails. The answer to the box is not used;
+  // the read below then reports the error.
+  if (m_volumeStart > static_cast<uint64_t>(INT64_MAX) && m_messages != nullptr)
+    m_messages->Show({kTextInitializeSeekFailed, {}, MessageIcon::Warning, MessageButtons::OkCancel});
   std::vector<uint8_t> boot(kBootSectorReadSize);
   if (const int r = m_volume->ReadAt(m_volumeStart, boot.data(), boot.size()); r != kOk) return r;
   NtfsBootSector bs;

@@ -20,6 +20,7 @@ class MessagePort;
 class ProgressPort;
 class WaitPort;
 
+inline constexpr const char* kTextInitializeSeekFailed = "CNTFSDrive::Initialize#SetFilePointer Failed!";
 inline constexpr const char* kTextLoadMftSeekFailed = "CNTFSDrive::LoadMFT#SetFilePointer Failed!!";
 inline constexpr const char* kTextDeleteSeekFailed = "CNTFSDrive::DeleteFile#SetFilePointer Failed!!";
 

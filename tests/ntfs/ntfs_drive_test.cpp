@@ -110,6 +110,21 @@ TEST(NtfsDriveTest, WithoutALoadedMftEveryQueryIsRefused) {
   EXPECT_EQ(rig->drive.LoadMFT(16, &rig->count, false), kResultNoMft);
 }
 
+TEST(NtfsDriveTest, VolumeStartPastAnyOffsetIsShown) {
+  ImageBuilder image;
+  CNTFSDrive drive;
+  ScriptedMessages messages;
+  drive.SetPorts(&messages, nullptr);
+  drive.SetVolumeHandle(image.Volume());
+  drive.SetVolumeOrigin(UINT32_MAX, UINT32_MAX, false);
+  uint32_t count = 0;
+  EXPECT_EQ(drive.Initialize(&count), kErrNegativeSeek);
+  ASSERT_EQ(messages.Shown().size(), 1u);
+  EXPECT_EQ(messages.Shown()[0].text, kTextInitializeSeekFailed);
+  EXPECT_EQ(messages.Shown()[0].icon, MessageIcon::Warning);
+  EXPECT_EQ(messages.Shown()[0].buttons, MessageButtons::OkCancel);
+}
+
 TEST(NtfsDriveTest, BootSectorDecidesWhetherTheVolumeIsNtfs) {
   ImageBuilder image;
   image.bytes()[3] = 'F';
@@ -268,8 +283,9 @@ TEST(NtfsDriveTest, MftSplitOverTwoRunsMapsEveryRecord) {
 }
 
 // Record 0 holds the first 8 clusters of the MFT; record 17 (inside them)
-// holds the next 8 and the MFT's own name, as a fragmented MFT has them.
-TEST(NtfsDriveTest, MftContinuesInAnExtensionRecord) {
+// holds the rest, `secondRuns`, and the MFT's own name, as a fragmented MFT
+// has them.
+ImageBuilder MftWithExtension(const std::vector<test::Run>& secondRuns) {
   ImageBuilder::Geometry g;
   g.mftRecords = 32;
   ImageBuilder image(g);
@@ -292,12 +308,16 @@ TEST(NtfsDriveTest, MftContinuesInAnExtensionRecord) {
   image.SetRecord(0, RecordBuilder().Flags(1).StandardInformation(1, 2, 3, 4, 6).Resident(0x20, list)
                          .NonResidentData(first).Build());
   RecordBuilder::NonResidentSpec second;
-  second.runList = test::RunList({{8, 100}});
+  second.runList = test::RunList(secondRuns);
   second.lowestVcn = 8;
   second.highestVcn = 15;
   image.SetRecord(17, RecordBuilder().Flags(1).Base(0).FileName(5, "$MFT", 3, 6).NonResidentData(second).Build());
-  image.WriteClusters(100 + 2, image.DeletedFile(5, "in the second extent.txt", {4, 2}));
+  return image;
+}
 
+TEST(NtfsDriveTest, MftContinuesInAnExtensionRecord) {
+  auto image = MftWithExtension({{8, 100}});
+  image.WriteClusters(100 + 2, image.DeletedFile(5, "in the second extent.txt", {4, 2}));
   auto rig = Load(image);
   ASSERT_EQ(rig->result, kOk);
   EXPECT_EQ(rig->count, 64u);
@@ -308,6 +328,36 @@ TEST(NtfsDriveTest, MftContinuesInAnExtensionRecord) {
   uint64_t at = 0;
   ASSERT_TRUE(rig->drive.LocateRecord(40, &at));
   EXPECT_EQ(at, 102u * 4096);
+}
+
+TEST(NtfsDriveTest, MftLoadProblemsShowTheirMessages) {
+  struct Case {
+    const char* what;
+    ImageBuilder image;
+    int result;
+    const char* text;
+    MessageIcon icon;
+    MessageButtons buttons;
+  };
+  ImageBuilder seek;
+  StoreU64(&seek.bytes()[0x30], 1ull << 62);  // the MFT's LCN, past any position
+  const Case cases[] = {
+      {"extension runs past the MFT's allocation", MftWithExtension({{16, 100}}), kOk, kTextMftOverflow,
+       MessageIcon::None, MessageButtons::Ok},
+      {"extension run past the volume", MftWithExtension({{8, 100000}}), kOk, kTextExtractReadFailed,
+       MessageIcon::None, MessageButtons::Ok},
+      {"MFT position past a signed 64-bit offset", seek, kErrNegativeSeek, kTextLoadMftSeekFailed,
+       MessageIcon::None, MessageButtons::Ok},
+  };
+  for (const auto& c : cases) {
+    auto rig = Load(c.image);
+    EXPECT_EQ(rig->result, c.result) << c.what;
+    const auto shown = rig->messages.Shown();
+    ASSERT_EQ(shown.size(), 1u) << c.what;
+    EXPECT_EQ(shown[0].text, c.text) << c.what;
+    EXPECT_EQ(shown[0].icon, c.icon) << c.what;
+    EXPECT_EQ(shown[0].buttons, c.buttons) << c.what;
+  }
 }
 
 TEST(NtfsDriveTest, WipeLeavesARecordThatIsInUseNow) {
@@ -702,7 +752,10 @@ TEST(NtfsDriveTest, BrokenRunListsStayInsideTheVolume) {
   EXPECT_EQ(r, kErrHandleEof) << "clusters past the volume's end";
   Copy(rig->drive, 17, &r);
   EXPECT_EQ(r, kErrNegativeSeek);
-  EXPECT_TRUE(rig->messages.WasShown(kTextReadRawSeekFailed));
+  ASSERT_EQ(rig->messages.Shown().size(), 1u);
+  EXPECT_EQ(rig->messages.Shown()[0].text, kTextReadRawSeekFailed);
+  EXPECT_EQ(rig->messages.Shown()[0].icon, MessageIcon::Warning);
+  EXPECT_EQ(rig->messages.Shown()[0].buttons, MessageButtons::OkCancel);
   const auto out = Copy(rig->drive, 18, &r);
   EXPECT_EQ(r, kResultDataIncomplete);
   EXPECT_EQ(out.size(), 2u * 4096) << "what the two whole runs hold";
