@@ -209,11 +209,11 @@ int CMFTRecord::ParseNameOnly(std::span<const uint8_t> record) {
   return kOk;
 }
 
-void CMFTRecord::Show(const char* text, int icon, bool okCancel) {
+void CMFTRecord::Show(const char* text, MessageIcon icon, bool okCancel) {
   if (m_messages == nullptr) return;
   Message m;
   m.text = text;
-  m.icon = static_cast<MessageIcon>(icon);
+  m.icon = icon;
   m.buttons = okCancel ? MessageButtons::OkCancel : MessageButtons::Ok;
   m_messages->Show(m);
 }
@@ -238,13 +238,13 @@ int CMFTRecord::ReadAttributeValue(std::span<const uint8_t> record, const Attrib
     allocated = clusters > kMaxAttributeValue / m_clusterSize ? kMaxAttributeValue + 1 : clusters * m_clusterSize;
   }
   if (allocated > kMaxAttributeValue) {
-    Show(kTextAllocationTooLarge, static_cast<int>(MessageIcon::Error), false);
+    Show(kTextAllocationTooLarge, MessageIcon::Error, false);
     return kErrFileNotFound;
   }
   try {
     m_data.assign(static_cast<size_t>(allocated), 0);
   } catch (const std::bad_alloc&) {
-    Show(kTextAllocationFailed, static_cast<int>(MessageIcon::Error), false);
+    Show(kTextAllocationFailed, MessageIcon::Error, false);
     return kErrOutOfMemory;
   }
   m_dataLength = std::min(header.dataSize, allocated);
@@ -352,7 +352,7 @@ int CMFTRecord::ExtractFullMFT(std::span<const uint8_t> record, const AttributeH
     if (run.sparse) continue;
     const uint64_t room = m_data.size() / m_clusterSize;
     if (run.vcn >= room || run.length > room - run.vcn) {
-      Show(kTextMftOverflow, static_cast<int>(MessageIcon::None), false);
+      Show(kTextMftOverflow, MessageIcon::None, false);
       return kResultOverflow;
     }
     const size_t at = static_cast<size_t>(run.vcn * m_clusterSize);
@@ -360,7 +360,7 @@ int CMFTRecord::ExtractFullMFT(std::span<const uint8_t> record, const AttributeH
     const int r =
         ReadRaw(run.lcn, std::span<uint8_t>(m_data).subspan(at, static_cast<size_t>(run.length * m_clusterSize)), &got);
     if (r != kOk) {
-      Show(kTextExtractReadFailed, static_cast<int>(MessageIcon::None), false);
+      Show(kTextExtractReadFailed, MessageIcon::None, false);
       return r;
     }
     m_bytesRead = std::max<uint64_t>(m_bytesRead, at + got);

@@ -20,6 +20,7 @@ namespace tovane {
 
 class DataSink;
 class MessagePort;
+enum class MessageIcon;
 class ProgressPort;
 
 // Texts shown by the engine (in English, as the engine always showed them).
@@ -118,8 +119,10 @@ class CMFTRecord {
   // than 200 runs in record 0; 40, 44, 87 as ParseRecord. Read problems are
   // shown and end the reading, but do not fail the parse.
   int ParseRecord(std::span<const uint8_t> record, MftRunTable* runs);
-  // The $FILE_NAME of a directory on the parent walk: every namespace, the
-  // first Win32 name wins. Returns 0, 87 (short record or no "FILE"), 44.
+  // The $FILE_NAME of a folder on the parent walk, chosen as the list
+  // chooses a name (a Win32 name first, then another non-DOS one), so that
+  // paths name folders as their rows do; a DOS alias only when there is
+  // nothing else. Returns 0, 87 (short record or no "FILE"), 40, 44.
   int ParseNameOnly(std::span<const uint8_t> record);
 
   // Facts of the last parse.
@@ -189,7 +192,7 @@ class CMFTRecord {
                           DataSink& out, ProgressPort* progress);
   int WriteZeros(DataSink& out, uint64_t bytes, ProgressPort* progress);
   int ReadClusters(uint64_t lcn, uint64_t count, uint8_t* dest);
-  void Show(const char* text, int icon, bool okCancel);
+  void Show(const char* text, MessageIcon icon, bool okCancel);
 
   Volume* m_volume = nullptr;
   MessagePort* m_messages = nullptr;

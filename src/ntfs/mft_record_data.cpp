@@ -94,7 +94,7 @@ int CMFTRecord::ReadRaw(uint64_t lcn, std::span<uint8_t> dest, size_t* got) {
   // signed 64-bit position holds is where that fails.
   if (lcn > (static_cast<uint64_t>(INT64_MAX) - m_volumeStart) / m_clusterSize ||
       clusters > (static_cast<uint64_t>(INT64_MAX) - m_volumeStart) / m_clusterSize - lcn) {
-    Show(kTextReadRawSeekFailed, static_cast<int>(MessageIcon::Warning), true);
+    Show(kTextReadRawSeekFailed, MessageIcon::Warning, true);
     return kErrNegativeSeek;
   }
   // Clusters past the end of the volume belong to whatever follows it.

@@ -66,11 +66,10 @@ TEST_P(NtfsFixtureTest, EveryEntryOfTheManifestIsListedAndRecovered) {
       EXPECT_EQ(drive.GetFileDetail(entry->index, &detail, true), kResultRecordUnusable) << "in use";
       ++liveChecked;
     }
-    for (const auto& tag : {std::string("times=")}) {
-      const auto at = row.notes.find(tag);
-      if (at == std::string::npos || !deleted) continue;
-      uint64_t c = 0, m = 0, a = 0;
-      ASSERT_EQ(std::sscanf(row.notes.c_str() + at + tag.size(), "%lu/%lu/%lu", &c, &m, &a), 3);
+    // "times=C/M/A": the times the builder set, Unix seconds.
+    if (const auto at = row.notes.find("times="); deleted && at != std::string::npos) {
+      unsigned long long c = 0, m = 0, a = 0;
+      ASSERT_EQ(std::sscanf(row.notes.c_str() + at + 6, "%llu/%llu/%llu", &c, &m, &a), 3);
       EXPECT_EQ(detail.creationTime, c * 10000000 + kUnixEpochAsFileTime);
       EXPECT_EQ(detail.modificationTime, m * 10000000 + kUnixEpochAsFileTime);
       EXPECT_EQ(detail.accessTime, a * 10000000 + kUnixEpochAsFileTime);
