@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ntfs_builder.h"
+#include "hand_built_ntfs.h"
 
 namespace tovane {
 namespace {

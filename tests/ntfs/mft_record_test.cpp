@@ -4,7 +4,7 @@
 
 #include "ntfs/fixups.h"
 #include "ntfs/name_text.h"
-#include "ntfs_builder.h"
+#include "hand_built_ntfs.h"
 #include "platform/result_codes.h"
 
 namespace tovane {

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "ntfs/efs_raw.h"
-#include "ntfs_builder.h"
+#include "hand_built_ntfs.h"
 #include "platform/data_sink.h"
 #include "platform/result_codes.h"
 #include "ui/memory_ports.h"
