@@ -279,7 +279,9 @@ int CMFTRecord::CopyRunToFile(const StreamLayout& stream, DataSink& out, Progres
       if (const int r = WriteZeros(out, bytes, progress); r != kOk) return r;
     } else {
       const uint64_t clusters = (bytes + cs - 1) / cs;
-      if (buffer.size() < clusters * cs) buffer.resize(static_cast<size_t>(pieceClusters * cs));
+      // Only as large as this file needs: most files are a cluster or two,
+      // and a 128-cluster buffer per file would be zeroed for nothing.
+      if (buffer.size() < clusters * cs) buffer.resize(static_cast<size_t>(clusters * cs));
       if (const int r = ReadClusters(run.lcn + (vcn - run.vcn), clusters, buffer.data()); r != kOk) return r;
       // Past the initialized size the file reads as zeros, whatever the
       // clusters hold.
