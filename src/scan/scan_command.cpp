@@ -162,7 +162,9 @@ void CTovaneDlg::NormalNtfsScan(const std::string& filter) {
     const int code = m_ntfsDrive.GetFileDetail(i, &detail, true);
     if (code == kResultIndexPastMft || code == kErrInvalidParameter) break;
     ports_.scanProgress->StepIt();
-    if (code == kResultRecordUnusable || code == kResultNameTooLong) continue;
+    // A record that cannot be used, or one whose values lie outside it (a
+    // damaged record), is passed over: one bad record must not end the scan.
+    if (code == kResultRecordUnusable || code == kResultNameTooLong || code == kResultValueOutside) continue;
     if (code != kOk) {
       ShowSystemError(*ports_.messages, code);
       m_hVolume.reset();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "command_rig.h"
+#include "platform/le_reader.h"
 #include "platform/result_codes.h"
 #include "platform/system_error.h"
 #include "platform/text.h"
@@ -194,6 +195,43 @@ TEST(ScanCommandTest, NameFilterIsReadWhenTheScanStarts) {
   const auto rows = rig.list.Rows();
   ASSERT_FALSE(rows.empty());
   for (const auto& row : rows) EXPECT_NE(LowerCase(row.cells[kColName]).find("file 01"), std::string::npos);
+}
+
+// A damaged record (a value outside it) is passed over; the scan lists the
+// rest and shows nothing.
+TEST(ScanCommandTest, DamagedRecordDoesNotEndTheScan) {
+  if (!HasImages()) GTEST_SKIP() << "fixture images not built";
+  TempDir dir;
+  const std::string copy = CopyFixture(dir, "ntfs.img");
+  uint64_t offset = 0;
+  int rowsBefore = 0;
+  {
+    CommandRig rig(copy);
+    rig.messages->SetDefault(Answer::Cancel);
+    rig.Scan();
+    rowsBefore = rig.list.RowCount();
+    const int row = rig.FindRow("deleted tiny.txt");
+    ASSERT_GE(row, 0);
+    const auto index = static_cast<uint32_t>(std::stoll(rig.list.Cell(row, kColKey1)) + 16);
+    ASSERT_TRUE(rig.dialog->m_ntfsDrive.LocateRecord(index, &offset));
+  }
+  // The first attribute ($STANDARD_INFORMATION) claims its value lies far
+  // past the record's end.
+  std::vector<uint8_t> bytes = ReadAll(copy);
+  const uint16_t first = LoadU16(&bytes[offset + 0x14]);
+  ASSERT_EQ(LoadU32(&bytes[offset + first]), 0x10u);
+  StoreU16(&bytes[offset + first + 0x14], 0xFF00);
+  std::ofstream(U8Path(copy), std::ios::binary | std::ios::in | std::ios::out)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+  CommandRig rig(copy);
+  rig.messages->SetDefault(Answer::Cancel);
+  rig.Scan();
+  EXPECT_EQ(rig.dialog->LastScanOutcome(), ScanOutcome::Completed);
+  EXPECT_EQ(rig.list.RowCount(), rowsBefore - 1);
+  EXPECT_EQ(rig.FindRow("deleted tiny.txt"), -1);
+  EXPECT_GE(rig.FindRow("deleted report.pdf"), 0);
+  for (const auto& m : rig.messages->Shown()) EXPECT_NE(m.icon, MessageIcon::Error) << m.text;
 }
 
 }  // namespace
