@@ -36,7 +36,8 @@ work = sys.argv[1]
 random.seed(7)
 pool = random.randbytes(1 << 22)
 os.makedirs(f"{work}/content", exist_ok=True)
-# Small files are cut from one pool; 16 large ones of 64 MiB each give the
+# Names are unique, so recovering everything writes every file. Small
+# files are cut from one pool; 16 large ones of 64 MiB each give the
 # recovery something to stream.
 for i in range(64):
     with open(f"{work}/content/small{i}", "wb") as f:
@@ -51,7 +52,7 @@ with open(f"{work}/ntfs-script", "w") as s:
         s.write(f"mkdir\t/Folder {d:04d}\n")
     for d in range(folders):
         for n in range(per):
-            s.write(f"write\t/Folder {d:04d}/Document {n:03d}.txt\t{work}/content/small{(d + n) % 64}\n")
+            s.write(f"write\t/Folder {d:04d}/Document {d:04d}-{n:03d}.txt\t{work}/content/small{(d + n) % 64}\n")
     for i in range(16):
         s.write(f"mkdir\t/Large {i:02d}\n")
         s.write(f"write\t/Large {i:02d}/video {i:02d}.bin\t{work}/content/large{i}\n")
@@ -59,7 +60,7 @@ with open(f"{work}/ntfs-script", "w") as s:
     for d in range(folders):
         for n in range(per):
             if d % 10 == 0 or n % 10 < 2:
-                s.write(f"delete\t/Folder {d:04d}/Document {n:03d}.txt\n")
+                s.write(f"delete\t/Folder {d:04d}/Document {d:04d}-{n:03d}.txt\n")
     for i in range(16):
         s.write(f"delete\t/Large {i:02d}/video {i:02d}.bin\n")
 PY

@@ -22,7 +22,7 @@ constexpr int kExitUsage = 2;
 int RunScan(const Options& options) {
   CliSession session(options);
   const bool completed = session.Scan();
-  const auto rows = session.list().Rows();
+  const auto rows = session.list().TakeRows();
   switch (options.format) {
     case OutputFormat::Table: WriteTable(std::cout, rows); break;
     case OutputFormat::Tsv: WriteTsv(std::cout, rows); break;

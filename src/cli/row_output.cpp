@@ -74,7 +74,7 @@ size_t DisplayWidth(const std::string& text) {
   return width;
 }
 
-void WriteTsv(std::ostream& out, const std::vector<MemoryRow>& rows) {
+void WriteTsv(std::ostream& out, const std::deque<MemoryRow>& rows) {
   out << "row";
   for (int id = kStrColFile; id <= kStrColAttributes; ++id) out << '\t' << UiString(id);
   out << "\t\t\t\n";
@@ -85,7 +85,7 @@ void WriteTsv(std::ostream& out, const std::vector<MemoryRow>& rows) {
   }
 }
 
-void WriteJson(std::ostream& out, const std::vector<MemoryRow>& rows) {
+void WriteJson(std::ostream& out, const std::deque<MemoryRow>& rows) {
   out << "[";
   for (size_t i = 0; i < rows.size(); ++i) {
     out << (i ? ",\n " : "\n ") << "{\"row\": " << i + 1;
@@ -96,7 +96,7 @@ void WriteJson(std::ostream& out, const std::vector<MemoryRow>& rows) {
   out << (rows.empty() ? "]\n" : "\n]\n");
 }
 
-void WriteTable(std::ostream& out, const std::vector<MemoryRow>& rows) {
+void WriteTable(std::ostream& out, const std::deque<MemoryRow>& rows) {
   // row, name, folder, type, size, date, attributes
   constexpr int kShown[] = {kColName, kColFolder, kColType, kColSize, kColDate, kColAttributes};
   std::vector<std::array<std::string, 7>> lines;

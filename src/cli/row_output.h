@@ -1,8 +1,8 @@
 #pragma once
 // Printing the found rows: a table for people, TSV and JSON for programs.
 
+#include <deque>
 #include <ostream>
-#include <vector>
 
 #include "ui/memory_ports.h"
 
@@ -11,10 +11,10 @@ namespace tovane::cli {
 // Every column text exactly as the list holds it, hidden keys included.
 // Tab, line feed and carriage return inside a text are written as \t, \n
 // and \r so that a line stays one row.
-void WriteTsv(std::ostream& out, const std::vector<MemoryRow>& rows);
-void WriteJson(std::ostream& out, const std::vector<MemoryRow>& rows);
+void WriteTsv(std::ostream& out, const std::deque<MemoryRow>& rows);
+void WriteJson(std::ostream& out, const std::deque<MemoryRow>& rows);
 // Aligned columns by display width, sizes without padding, keys hidden.
-void WriteTable(std::ostream& out, const std::vector<MemoryRow>& rows);
+void WriteTable(std::ostream& out, const std::deque<MemoryRow>& rows);
 
 // Terminal columns a UTF-8 text takes (East Asian wide characters take two).
 size_t DisplayWidth(const std::string& text);

@@ -3,6 +3,7 @@
 #include "ntfs/mft_record.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "ntfs/attribute_list.h"
@@ -94,6 +95,7 @@ int CMFTRecord::ParseCommon(std::span<const uint8_t> record) {
   if (record.empty() || record.size() < m_recordSize || m_recordSize < kMinRecordSize) return kErrInvalidParameter;
   record = record.first(m_recordSize);
   m_data.clear();
+  m_filled.clear();
   m_dataLength = 0;
   m_bytesRead = 0;
   m_times = {};
@@ -169,10 +171,31 @@ int CMFTRecord::ParseRecord(std::span<const uint8_t> record, MftRunTable* runs) 
   if (const int r = ParseCommon(record); r != kOk) return r;
   if (!m_hasData) return kOk;
   record = record.first(m_recordSize);
-  if (const int r = ReadAttributeValue(record, m_dataHeader, runs); r != kOk) return r;
-  // Problems with the extension records were shown; what was read stands.
-  ReadMftExtensions(record, runs);
-  return kOk;
+  const int r = ReadAttributeValue(record, m_dataHeader, runs);
+  if (r == kOk) {
+    // Problems with the extension records were shown; what was read stands.
+    ReadMftExtensions(record, runs);
+  }
+  ZeroUnfilled();
+  return r;
+}
+
+void CMFTRecord::NoteFilled(size_t at, size_t bytes) {
+  if (bytes > 0) m_filled.emplace_back(at, at + bytes);
+}
+
+void CMFTRecord::ZeroUnfilled() {
+  // The buffer was not zeroed before the runs were read into it: what no
+  // read filled (sparse runs, gaps, failed reads) becomes zeros, never
+  // leftover memory.
+  std::sort(m_filled.begin(), m_filled.end());
+  size_t at = 0;
+  for (const auto& [begin, end] : m_filled) {
+    if (begin > at) std::memset(m_data.data() + at, 0, begin - at);
+    at = std::max(at, end);
+  }
+  if (at < m_data.size()) std::memset(m_data.data() + at, 0, m_data.size() - at);
+  m_filled.clear();
 }
 
 int CMFTRecord::ParseNameOnly(std::span<const uint8_t> record) {
@@ -228,6 +251,7 @@ int CMFTRecord::ReadAttributeValue(std::span<const uint8_t> record, const Attrib
     std::span<const uint8_t> value;
     if (const int r = ResidentValue(record, header, &value); r != kOk) return r;
     m_data.assign(value.begin(), value.end());
+    NoteFilled(0, m_data.size());
     m_dataLength = value.size();
     m_bytesRead = value.size();
     return kOk;
@@ -242,7 +266,10 @@ int CMFTRecord::ReadAttributeValue(std::span<const uint8_t> record, const Attrib
     return kErrFileNotFound;
   }
   try {
-    m_data.assign(static_cast<size_t>(allocated), 0);
+    // Left unzeroed: the runs are read into it, and what no run fills is
+    // zeroed below.
+    m_data.clear();
+    m_data.resize(static_cast<size_t>(allocated));
   } catch (const std::bad_alloc&) {
     Show(kTextAllocationFailed, MessageIcon::Error, false);
     return kErrOutOfMemory;
@@ -270,6 +297,7 @@ int CMFTRecord::ReadAttributeValue(std::span<const uint8_t> record, const Attrib
     const int r = ReadRaw(run.lcn, std::span<uint8_t>(m_data).subspan(at, static_cast<size_t>(run.length * m_clusterSize)),
                           &got);
     m_bytesRead = std::max<uint64_t>(m_bytesRead, at + got);
+    NoteFilled(at, got);
     if (r != kOk) {
       ShowSystemError(r);
       reading = false;
@@ -359,6 +387,7 @@ int CMFTRecord::ExtractFullMFT(std::span<const uint8_t> record, const AttributeH
     size_t got = 0;
     const int r =
         ReadRaw(run.lcn, std::span<uint8_t>(m_data).subspan(at, static_cast<size_t>(run.length * m_clusterSize)), &got);
+    NoteFilled(at, got);
     if (r != kOk) {
       Show(kTextExtractReadFailed, MessageIcon::None, false);
       return r;

@@ -14,6 +14,7 @@
 #include "ntfs/attribute.h"
 #include "ntfs/file_detail.h"
 #include "ntfs/run_list.h"
+#include "platform/byte_vector.h"
 #include "platform/volume.h"
 
 namespace tovane {
@@ -142,7 +143,7 @@ class CMFTRecord {
   bool HasAttributeList() const { return m_hasAttributeList; }
   const AttributeHeader& AttributeListHeader() const { return m_listHeader; }
   // The data read by the data parse; the caller may take it over.
-  std::vector<uint8_t>& Data() { return m_data; }
+  ByteVector& Data() { return m_data; }
   uint64_t DataLength() const { return m_dataLength; }
 
   // Reads `dest.size()` bytes, rounded down to whole clusters, from `lcn`
@@ -186,6 +187,8 @@ class CMFTRecord {
   int ReadAttributeValue(std::span<const uint8_t> record, const AttributeHeader& header, MftRunTable* runs);
   int ExtractFullMFT(std::span<const uint8_t> record, const AttributeHeader& header, MftRunTable* runs);
   int ReadMftExtensions(std::span<const uint8_t> record, MftRunTable* runs);
+  void NoteFilled(size_t at, size_t bytes);
+  void ZeroUnfilled();
   int CopyRunToFile(const StreamLayout& stream, DataSink& out, ProgressPort* progress, bool* incomplete);
   int CopyCompressedToFile(const StreamLayout& stream, DataSink& out, ProgressPort* progress, bool* incomplete);
   int CopyEncryptedToFile(std::span<const uint8_t> record, uint64_t recordIndex, const StreamLayout& data,
@@ -218,7 +221,9 @@ class CMFTRecord {
   // The extension record that holds record 0's $FILE_NAME, when the base
   // record does not (m_fileName then points into it).
   std::vector<uint8_t> m_nameRecord;
-  std::vector<uint8_t> m_data;
+  ByteVector m_data;
+  // The parts of m_data that reads filled, for ZeroUnfilled.
+  std::vector<std::pair<size_t, size_t>> m_filled;
   uint64_t m_dataLength = 0;
   uint64_t m_bytesRead = 0;
 };

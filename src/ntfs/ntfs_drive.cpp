@@ -139,7 +139,7 @@ int CNTFSDrive::LoadMFT(uint64_t lcn, uint32_t* recordCount, bool mirror) {
   ApplyFixups(std::span<uint8_t>(m_recordScratch).first(m_recordSize));
 
   // The old MFT goes before the new one is read, so that memory holds one.
-  std::vector<uint8_t>().swap(m_mft);
+  ByteVector().swap(m_mft);
   m_mftDataSize = 0;
   m_bufferIsMft = false;
   m_recordCount = 0;
@@ -398,8 +398,12 @@ int CNTFSDrive::AppendFoundCluster(const uint8_t* cluster) {
     try {
       // The old MFT's memory goes at the first append, before the new
       // buffer is taken.
-      if (m_mftDataSize == 0) std::vector<uint8_t>().swap(m_mft);
+      if (m_mftDataSize == 0) ByteVector().swap(m_mft);
+      const size_t old = m_mft.size();
       m_mft.resize(static_cast<size_t>(grown));
+      // Records past the last appended cluster read as zeros, not as
+      // leftover memory.
+      std::fill(m_mft.begin() + static_cast<ptrdiff_t>(old), m_mft.end(), uint8_t{0});
     } catch (const std::exception&) {
       return kResultCannotGrow;
     }

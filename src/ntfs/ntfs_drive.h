@@ -160,7 +160,7 @@ class CNTFSDrive : private RecordSource {
   uint64_t m_totalClusters = 0;
   uint32_t m_recordCount = 0;
 
-  std::vector<uint8_t> m_mft;
+  ByteVector m_mft;
   uint64_t m_mftDataSize = 0;
   uint32_t m_appendedClusters = 0;
   MftRunTable m_runs;

@@ -1,5 +1,7 @@
 #include "ui/memory_ports.h"
 
+#include <utility>
+
 namespace tovane {
 
 int MemoryFoundList::InsertRow(int index, const std::string& name, int iconIndex) {
@@ -78,7 +80,12 @@ void MemoryFoundList::SelectAll() {
 
 std::vector<MemoryRow> MemoryFoundList::Rows() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return rows_;
+  return std::vector<MemoryRow>(rows_.begin(), rows_.end());
+}
+
+std::deque<MemoryRow> MemoryFoundList::TakeRows() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::exchange(rows_, {});
 }
 
 Answer ScriptedMessages::Show(const Message& message) {

@@ -38,10 +38,14 @@ class MemoryFoundList : public FoundList {
   void SelectAll();
   // A copy of the rows, for checks and printing.
   std::vector<MemoryRow> Rows();
+  // The rows themselves, leaving the list empty (printing a large list).
+  std::deque<MemoryRow> TakeRows();
 
  private:
   std::mutex mutex_;
-  std::vector<MemoryRow> rows_;
+  // A deque: a scan appends tens of thousands of rows, which a vector would
+  // move again and again as it grows.
+  std::deque<MemoryRow> rows_;
   int nextId_ = 1;
 };
 
