@@ -101,7 +101,11 @@ class CTovaneDlg {
 
   // Wipe (wipe/).
   bool OpenForWriting(VolumeHandle* writable);
-  bool LockForWipe(const VolumeHandle& volume);
+  // Locks the volume opened for writing (a handle gone stale is opened
+  // again once, replacing *volume); shows the refusal.
+  bool LockForWipe(VolumeHandle* volume);
+  bool TakeWipeSelection();
+  int NtfsWipeRun();
   void UnlockAfterWipe(const VolumeHandle& volume);
   const std::vector<size_t>& ChildRows(const std::string& folderText);
   void NotifyRecovered(size_t row, const std::string& output, uint64_t size);

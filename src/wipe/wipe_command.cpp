@@ -31,14 +31,27 @@ bool CTovaneDlg::OpenForWriting(VolumeHandle* writable) {
   return true;
 }
 
-bool CTovaneDlg::LockForWipe(const VolumeHandle& volume) {
-  const int code = volume->Lock();
+bool CTovaneDlg::LockForWipe(VolumeHandle* volume) {
+  int code = (*volume)->Lock();
+  if (code == kErrNotReady) {
+    // A handle gone stale: open the volume again and try once more.
+    volume->reset();
+    if (!OpenForWriting(volume)) return false;
+    code = (*volume)->Lock();
+  }
   if (code == kOk) return true;
   if (code == kErrAccessDenied || code == kErrBusy) {
     ports_.messages->Warn(UiString(kStrDriveInUse));
   } else {
     ShowSystemError(*ports_.messages, code);
   }
+  return false;
+}
+
+bool CTovaneDlg::TakeWipeSelection() {
+  m_runRows = ports_.list->Snapshot();
+  if (std::any_of(m_runRows.begin(), m_runRows.end(), [](const ListedRow& r) { return r.selected; })) return true;
+  ports_.messages->Warn(UiString(kStrChooseWipe));
   return false;
 }
 
@@ -49,18 +62,11 @@ void CTovaneDlg::UnlockAfterWipe(const VolumeHandle& volume) {
 
 int CTovaneDlg::FatWipeWorker() {
   MessagePort& messages = *ports_.messages;
-  m_runRows = ports_.list->Snapshot();
-  const bool anySelected =
-      std::any_of(m_runRows.begin(), m_runRows.end(), [](const ListedRow& r) { return r.selected; });
-  if (!anySelected) {
-    messages.Warn(UiString(kStrChooseWipe));
-    return 1;
-  }
+  if (!TakeWipeSelection()) return 1;
   if (!messages.Ask(UiString(kStrWipeConfirm), MessageIcon::Information)) return 1;
 
   VolumeHandle volume;
-  if (!OpenForWriting(&volume)) return 1;
-  if (!LockForWipe(volume)) return 1;
+  if (!OpenForWriting(&volume) || !LockForWipe(&volume)) return 1;
   m_fatDrive.ReplaceVolume(volume);
   // Work on the FAT as it is now, not as the scan read it.
   if (const int code = m_fatDrive.RefreshFat(); code != kOk) {
@@ -93,50 +99,19 @@ int CTovaneDlg::FatWipeWorker() {
   return result;
 }
 
-void CTovaneDlg::NtfsWipe() {
+void CTovaneDlg::NtfsWipe() { m_lastCommandResult = NtfsWipeRun(); }
+
+int CTovaneDlg::NtfsWipeRun() {
   MessagePort& messages = *ports_.messages;
-  m_runRows = ports_.list->Snapshot();
-  const bool anySelected =
-      std::any_of(m_runRows.begin(), m_runRows.end(), [](const ListedRow& r) { return r.selected; });
-  if (!anySelected) {
-    messages.Warn(UiString(kStrChooseWipe));
-    m_lastCommandResult = 1;
-    return;
-  }
+  if (!TakeWipeSelection()) return 1;
   // The volume holding the running system is never written to.
   if (m_isSystemDrive) {
     messages.Warn(UiString(kStrSystemDriveWipe));
-    m_lastCommandResult = 1;
-    return;
+    return 1;
   }
-  if (!messages.Ask(UiString(kStrWipeConfirm), MessageIcon::Information)) {
-    m_lastCommandResult = 1;
-    return;
-  }
+  if (!messages.Ask(UiString(kStrWipeConfirm), MessageIcon::Information)) return 1;
   VolumeHandle volume;
-  if (!OpenForWriting(&volume)) {
-    m_lastCommandResult = 1;
-    return;
-  }
-  int lock = volume->Lock();
-  if (lock == kErrNotReady) {
-    // A handle gone stale: open the volume again and try once more.
-    volume.reset();
-    if (!OpenForWriting(&volume)) {
-      m_lastCommandResult = 1;
-      return;
-    }
-    lock = volume->Lock();
-  }
-  if (lock != kOk) {
-    if (lock == kErrAccessDenied || lock == kErrBusy) {
-      messages.Warn(UiString(kStrDriveInUse));
-    } else {
-      ShowSystemError(messages, lock);
-    }
-    m_lastCommandResult = 1;
-    return;
-  }
+  if (!OpenForWriting(&volume) || !LockForWipe(&volume)) return 1;
   m_hVolume = volume;
   m_ntfsDrive.ReplaceVolumeHandle(volume);
 
@@ -160,7 +135,7 @@ void CTovaneDlg::NtfsWipe() {
   }
   if (ports_.wait) ports_.wait->Close();
   UnlockAfterWipe(volume);
-  m_lastCommandResult = result;
+  return result;
 }
 
 }  // namespace tovane
