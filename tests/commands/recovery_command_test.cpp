@@ -71,6 +71,17 @@ TEST_P(RecoverEverything, ByteIdenticalWithFolderTrees) {
   for (const auto& row : IntactDeletedFiles(image)) {
     EXPECT_GT(files.count(row.sha256), 0u) << "not recovered intact: " << row.path << " (" << row.notes << ")";
   }
+  // Named streams come out beside their file, as "name:stream" here.
+  for (const auto& row : IntactDeletedFiles(image)) {
+    for (const std::string& stream : row.Streams()) {
+      const std::string tag = "streamsha:" + stream + "=";
+      const size_t at = row.notes.find(tag);
+      ASSERT_NE(at, std::string::npos) << row.notes;
+      const std::string sha = row.notes.substr(at + tag.size(), 64);
+      const std::string name = row.path.substr(row.path.rfind('/') + 1);
+      EXPECT_EQ(Sha256OfFile(out + "/" + name + ":" + stream), sha) << row.path << ":" << stream;
+    }
+  }
   // A file of a deleted tree is inside its rebuilt folders too.
   for (const auto& row : IntactDeletedFiles(image)) {
     if (!row.Tagged("tree3")) continue;
