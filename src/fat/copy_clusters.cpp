@@ -18,7 +18,11 @@ int CFATDrive::CopyClusters(DataSink& out, uint32_t firstCluster, uint64_t size,
 
   // Consecutive clusters of the sequence are read in one request, up to
   // this many bytes; the bytes written are those of a sector-by-sector copy.
-  const uint32_t runClusters = std::max<uint32_t>(1, std::min(kFreeRunBytes / m_bytesPerCluster, MaxClustersPerRequest()));
+  // The buffer is only as large as the file needs: most files are a
+  // cluster or two, and 4 MiB zeroed per file costs more than reading them.
+  const uint64_t fileClusters = (size + m_bytesPerCluster - 1) / m_bytesPerCluster;
+  const uint32_t runClusters = static_cast<uint32_t>(std::max<uint64_t>(
+      1, std::min<uint64_t>(fileClusters, std::min(kFreeRunBytes / m_bytesPerCluster, MaxClustersPerRequest()))));
   std::vector<uint8_t> buffer(size_t{runClusters} * m_bytesPerCluster);
 
   uint64_t remaining = size;
