@@ -45,8 +45,10 @@ void CTovaneDlg::OnScanButton() {
     m_stopRequested = false;
     WaitForWorker();  // the last worker has ended; reap its thread
     m_workerActive = true;
-    m_scanThread = std::thread([this] { ScanWorker(); });
+    // The caption changes before the worker exists: a worker that ends at
+    // once sets it back to Scan, and that must be the last word.
     ports_.scanButton->SetCaption(UiString(kStrCancel));
+    m_scanThread = std::thread([this] { ScanWorker(); });
     return;
   }
 
