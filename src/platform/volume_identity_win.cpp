@@ -16,20 +16,32 @@ wchar_t DriveLetterOf(const std::wstring& path) {
   return 0;
 }
 
+// The letter of a drive named as a whole ("\\.\C:", "C:" or "C:\"), or 0 for
+// anything else, such as an image file that merely lies on a drive.
+wchar_t VolumeLetterOf(const std::wstring& devicePath) {
+  std::wstring p = devicePath;
+  if (p.rfind(L"\\\\.\\", 0) == 0 || p.rfind(L"\\\\?\\", 0) == 0) p = p.substr(4);
+  if (p.size() == 3 && (p[2] == L'\\' || p[2] == L'/')) p.resize(2);
+  return p.size() == 2 ? DriveLetterOf(p) : 0;
+}
+
 }  // namespace
 
 bool VolumeHoldsSystem(const std::string& devicePath) {
   wchar_t system[MAX_PATH] = {};
   if (GetSystemDirectoryW(system, MAX_PATH) == 0) return false;
-  const wchar_t letter = DriveLetterOf(Widen(devicePath));
+  const wchar_t letter = VolumeLetterOf(Widen(devicePath));
   return letter != 0 && letter == static_cast<wchar_t>(std::towupper(system[0]));
 }
 
 bool PathIsOnVolume(const std::string& path, const std::string& devicePath) {
-  const wchar_t volume = DriveLetterOf(Widen(devicePath));
+  // An image file is not the drive it lies on: writing beside it does not
+  // touch the image's bytes.
+  const wchar_t volume = VolumeLetterOf(Widen(devicePath));
+  if (volume == 0) return false;
   wchar_t full[MAX_PATH * 4] = {};
   if (GetFullPathNameW(Widen(path).c_str(), MAX_PATH * 4, full, nullptr) == 0) return false;
-  return volume != 0 && volume == DriveLetterOf(full);
+  return volume == DriveLetterOf(full);
 }
 
 }  // namespace tovane

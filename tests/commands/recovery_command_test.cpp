@@ -79,7 +79,18 @@ TEST_P(RecoverEverything, ByteIdenticalWithFolderTrees) {
       ASSERT_NE(at, std::string::npos) << row.notes;
       const std::string sha = row.notes.substr(at + tag.size(), 64);
       const std::string name = row.path.substr(row.path.rfind('/') + 1);
-      EXPECT_EQ(Sha256OfFile(out + "/" + name + ":" + stream), sha) << row.path << ":" << stream;
+      const std::string written = Sha256OfFile(out + "/" + name + ":" + stream);
+#ifdef _WIN32
+      // A destination without alternate streams (Wine's) gets a message
+      // naming the stream instead.
+      if (written.empty()) {
+        bool named = false;
+        for (const auto& m : rig.messages->Shown()) named |= m.text.find(stream) != std::string::npos;
+        EXPECT_TRUE(named) << row.path << ":" << stream;
+        continue;
+      }
+#endif
+      EXPECT_EQ(written, sha) << row.path << ":" << stream;
     }
   }
   // A file of a deleted tree is inside its rebuilt folders too.
@@ -87,7 +98,8 @@ TEST_P(RecoverEverything, ByteIdenticalWithFolderTrees) {
     if (!row.Tagged("tree3")) continue;
     bool found = false;
     for (auto [it, end] = files.equal_range(row.sha256); it != end; ++it) {
-      const std::string written = PathText(it->second);
+      const std::u8string generic = it->second.generic_u8string();
+      const std::string written(generic.begin(), generic.end());
       std::string tail = row.path.substr(row.path.find('/', 1));  // below the live parent
       // A deleted 8.3 name has lost its first letter to the deletion mark.
       if (row.Tagged("shortonly")) tail.replace(tail.rfind('/') + 1, 1, "$");

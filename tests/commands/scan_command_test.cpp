@@ -28,7 +28,10 @@ TEST(ScanCommandTest, UnopenableVolumeShowsTheSystemTextThenAskForAdministrator)
   const auto shown = rig.messages->Shown();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].icon, MessageIcon::Error);
-  EXPECT_EQ(shown[0].text, SystemErrorText(kErrFileNotFound));
+  // The system's own text for the missing path (Windows says the path,
+  // POSIX the file, is not found).
+  EXPECT_TRUE(shown[0].text == SystemErrorText(kErrFileNotFound) || shown[0].text == SystemErrorText(kErrPathNotFound))
+      << shown[0].text;
   EXPECT_EQ(shown[1].text, UiString(kStrRunAsAdmin));
   EXPECT_EQ(rig.dialog->LastScanOutcome(), ScanOutcome::Failed);
   EXPECT_EQ(rig.scanButton.Caption(), UiString(kStrScan));

@@ -20,50 +20,12 @@
 namespace tovane::test {
 namespace {
 
-struct Truth {
-  std::string state, kind, path;
-  uint64_t size = 0;
-  std::set<std::string> tags;
-  bool Has(const std::string& tag) const { return tags.count(tag) != 0; }
-};
-
-std::vector<Truth> ReadTruth(const std::string& image) {
-  std::ifstream in(U8Path(image.substr(0, image.size() - 4) + ".truth.tsv"));
-  std::vector<Truth> out;
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    Truth t;
-    std::string size, sha, notes;
-    std::getline(fields, t.state, '\t');
-    std::getline(fields, t.kind, '\t');
-    std::getline(fields, t.path, '\t');
-    std::getline(fields, size, '\t');
-    std::getline(fields, sha, '\t');
-    std::getline(fields, notes, '\t');
-    t.size = std::stoull(size);
-    std::istringstream tags(notes);
-    for (std::string tag; std::getline(tags, tag, ',');) t.tags.insert(tag);
-    out.push_back(t);
-  }
-  return out;
-}
-
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
-
+#ifndef _WIN32
+// The Sleuth Kit runs on the build machine; under Wine these checks fall away.
 // "PATH" of every deleted entry The Sleuth Kit lists, lower-cased.
 std::set<std::string> FlsDeleted(const std::string& image) {
   std::set<std::string> paths;
-  std::istringstream lines(RunCommand("fls -r -d -p '" + image + "' 2>/dev/null"));
+  std::istringstream lines(RunCommand("fls -r -d -p " + Quote(image) + " 2>/dev/null"));
   for (std::string line; std::getline(lines, line);) {
     const size_t tab = line.find('\t');
     if (tab != std::string::npos) paths.insert(LowerCase(line.substr(tab + 1)));
@@ -77,6 +39,7 @@ uint64_t FsstatNumber(const std::string& report, const std::string& label) {
   if (at == std::string::npos) return 0;
   return std::stoull(report.substr(at + label.size()));
 }
+#endif
 
 std::string Upper(std::string s) {
   for (char& c : s)
@@ -98,15 +61,15 @@ std::string FolderOf(const std::string& path) {
 
 // What the directory scan lists of an entry the script deleted: files with
 // data whose first cluster no other file took, and every folder.
-bool Listed(const Truth& t) {
-  return t.state == "deleted" && (t.kind == "dir" || (t.size > 0 && !t.Has("reused")));
+bool Listed(const TruthRow& t) {
+  return t.state == "deleted" && (t.kind == "dir" || (t.size > 0 && !t.Tagged("reused")));
 }
 
 // An 8.3 name without a long name shows its stored (upper-case) bytes, the
 // first of them lost to the deletion mark.
-std::string ShownName(const Truth& t) {
+std::string ShownName(const TruthRow& t) {
   const std::string name = LastPart(t.path);
-  if (t.Has("shortonly") || t.Has("lowercase83")) return "$" + Upper(name.substr(1));
+  if (t.Tagged("shortonly") || t.Tagged("lowercase83")) return "$" + Upper(name.substr(1));
   return name;
 }
 
@@ -135,7 +98,7 @@ class FixtureScanTest : public ::testing::TestWithParam<const char*> {
     VolumeHandle volume;
     ASSERT_EQ(OpenVolume(image_, VolumeAccess::ReadOnly, &volume), kOk);
     ASSERT_EQ(rig_.Load(volume), kOk);
-    truth_ = ReadTruth(image_);
+    truth_ = ReadTruth(GetParam());
   }
 
   uint64_t ClusterOffset(uint32_t cluster) const {
@@ -145,7 +108,7 @@ class FixtureScanTest : public ::testing::TestWithParam<const char*> {
 
   std::string image_;
   ScanRig rig_;
-  std::vector<Truth> truth_;
+  std::vector<TruthRow> truth_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Volumes, FixtureScanTest,
@@ -159,8 +122,9 @@ INSTANTIATE_TEST_SUITE_P(Volumes, FixtureScanTest,
                            return name;
                          });
 
+#ifndef _WIN32
 TEST_P(FixtureScanTest, GeometryAgreesWithTheSleuthKit) {
-  const std::string report = RunCommand("fsstat '" + image_ + "' 2>/dev/null");
+  const std::string report = RunCommand("fsstat " + Quote(image_) + " 2>/dev/null");
   ASSERT_FALSE(report.empty());
   EXPECT_EQ(rig_.drive.FirstDataSector(), FsstatNumber(report, "Cluster Area: "));
   EXPECT_EQ(rig_.drive.BytesPerSector(), FsstatNumber(report, "Sector Size: "));
@@ -174,6 +138,7 @@ TEST_P(FixtureScanTest, GeometryAgreesWithTheSleuthKit) {
     EXPECT_EQ(rig_.drive.Fat().size(), size_t{rig_.drive.FatSectors()} * rig_.drive.BytesPerSector());
   }
 }
+#endif
 
 TEST_P(FixtureScanTest, DirectoryScanListsWhatWasDeleted) {
   const auto rows = rig_.Scan();
@@ -189,7 +154,7 @@ TEST_P(FixtureScanTest, DirectoryScanListsWhatWasDeleted) {
   // Column 6 leads to the file's data: its first cluster holds its first bytes.
   for (const auto& r : rows) {
     if (r.size.empty()) continue;
-    const auto truth = std::find_if(truth_.begin(), truth_.end(), [&](const Truth& t) {
+    const auto truth = std::find_if(truth_.begin(), truth_.end(), [&](const TruthRow& t) {
       return Listed(t) && ShownName(t) == r.name && LowerCase(FolderOf(t.path)) == LowerCase(r.folder);
     });
     ASSERT_NE(truth, truth_.end()) << r;
@@ -201,6 +166,7 @@ TEST_P(FixtureScanTest, DirectoryScanListsWhatWasDeleted) {
   }
 }
 
+#ifndef _WIN32
 TEST_P(FixtureScanTest, EveryRowIsADeletedEntryOfTheSleuthKit) {
   const auto fls = FlsDeleted(image_);
   ASSERT_FALSE(fls.empty());
@@ -215,6 +181,7 @@ TEST_P(FixtureScanTest, EveryRowIsADeletedEntryOfTheSleuthKit) {
     EXPECT_TRUE(fls.count(full)) << full;
   }
 }
+#endif
 
 TEST_P(FixtureScanTest, FreeClusterRowsPointAtTheirSlots) {
   const auto rows = rig_.Scan("", /*freeScan=*/true);
@@ -240,7 +207,7 @@ TEST_P(FixtureScanTest, FreeClusterRowsPointAtTheirSlots) {
   size_t expected = 0;
   for (const auto& r : rows) {
     if (r.folder == unknown || r.size.empty()) continue;
-    const auto t = std::find_if(truth_.begin(), truth_.end(), [&](const Truth& x) {
+    const auto t = std::find_if(truth_.begin(), truth_.end(), [&](const TruthRow& x) {
       return Listed(x) && ShownName(x) == r.name && LowerCase(FolderOf(x.path)) == LowerCase(r.folder);
     });
     ASSERT_NE(t, truth_.end());
@@ -266,7 +233,9 @@ TEST(WindowsVolumeTest, LabelsAreNeverListed) {
   }
   // The deleted "New Folder" is left out: its first cluster, 2, is the first
   // cluster of the live dir1 now (fls lists it all the same).
+#ifndef _WIN32
   EXPECT_TRUE(FlsDeleted(image).count("new folder"));
+#endif
   EXPECT_FALSE(HasName(rows, "New Folder"));
   EXPECT_FALSE(rig.drive.Fat().IsFree(2));
   EXPECT_TRUE(rows.empty());
