@@ -20,7 +20,7 @@
 
 #include "app/tovane_dlg.h"
 #include "fuzz_support.h"
-#include "ui/memory_ports.h"
+#include "app/memory_window.h"
 #include "ui/string_table.h"
 
 using namespace tovane;
@@ -103,30 +103,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   {
     FixedDrive drive(image.string());
-    MemoryFoundList list;
-    MemoryButton scanButton, recoveryButton, wipeButton;
-    MemoryText countBox, filterBox, position, total, separator;
-    MemoryProgress scanProgress, copyProgress;
+    MemoryWindow window;
     ThreadSafeMessages messages;
     ScratchFolder folders(out.string());
-    MemoryWait wait;
-    scanButton.SetCaption(UiString(kStrScan));
-    MainWindowPorts ports;
-    ports.drives = &drive;
-    ports.list = &list;
-    ports.scanButton = &scanButton;
-    ports.recoveryButton = &recoveryButton;
-    ports.wipeButton = &wipeButton;
-    ports.countBox = &countBox;
-    ports.filterBox = &filterBox;
-    ports.scanProgress = &scanProgress;
-    ports.copyProgress = &copyProgress;
-    ports.position = &position;
-    ports.total = &total;
-    ports.separator = &separator;
-    ports.messages = &messages;
-    ports.folders = &folders;
-    ports.wait = &wait;
+    window.scanButton.SetCaption(UiString(kStrScan));
+    const MainWindowPorts ports = window.Ports(&drive, &messages, &folders);
+    MemoryFoundList& list = window.list;
+    MemoryButton& scanButton = window.scanButton;
+    MemoryButton& recoveryButton = window.recoveryButton;
+    MemoryButton& wipeButton = window.wipeButton;
 
     CTovaneDlg dialog(ports);
     dialog.OnScanButton();

@@ -76,23 +76,12 @@ std::vector<uint8_t> Lznt1Stream(uint16_t length, size_t stored) {
   return out;
 }
 
-std::vector<uint8_t> AttributeListEntry(uint32_t type, uint64_t lowestVcn, uint64_t reference) {
-  std::vector<uint8_t> e(0x20, 0);
-  StoreU32(&e[0x00], type);
-  StoreU16(&e[0x04], 0x20);
-  e[0x07] = 0x1A;
-  StoreU64(&e[0x08], lowestVcn);
-  StoreU64(&e[0x10], reference);
-  return e;
-}
-
 // A file whose name and data lie in two extension records, named by the
 // base record's $ATTRIBUTE_LIST.
 std::vector<std::vector<uint8_t>> ListedFile(uint32_t recordSize, uint32_t base, uint64_t lcn) {
   const uint64_t seq = uint64_t{1} << 48;
-  const auto list = Concat({AttributeListEntry(0x10, 0, base | seq), AttributeListEntry(0x30, 0, (base + 1) | seq),
-                            AttributeListEntry(0x80, 0, (base + 1) | seq),
-                            AttributeListEntry(0x80, 2, (base + 2) | seq)});
+  const auto list =
+      AttributeList({{0x10, 0, base | seq}, {0x30, 0, (base + 1) | seq}, {0x80, 0, (base + 1) | seq}, {0x80, 2, (base + 2) | seq}});
   RecordBuilder::NonResidentSpec first;
   first.runList = RunList({{2, static_cast<int64_t>(lcn)}});
   first.allocated = 4 * 512;

@@ -11,7 +11,7 @@
 
 #include "app/tovane_dlg.h"
 #include "test_support.h"
-#include "ui/memory_ports.h"
+#include "app/memory_window.h"
 #include "ui/string_table.h"
 
 namespace tovane::test {
@@ -80,28 +80,12 @@ class ActingMessages : public ScriptedMessages {
   std::function<void()> action_;
 };
 
-struct CommandRig {
+struct CommandRig : MemoryWindow {
   explicit CommandRig(const std::string& devicePath, std::unique_ptr<ScriptedMessages> scripted = nullptr)
       : messages(scripted ? std::move(scripted) : std::make_unique<ScriptedMessages>()) {
     drive.Set(DriveChoice{false, "X", devicePath, false});
     scanButton.SetCaption(UiString(kStrScan));
-    MainWindowPorts ports;
-    ports.drives = &drive;
-    ports.list = &list;
-    ports.scanButton = &scanButton;
-    ports.recoveryButton = &recoveryButton;
-    ports.wipeButton = &wipeButton;
-    ports.countBox = &countBox;
-    ports.filterBox = &filterBox;
-    ports.scanProgress = &scanProgress;
-    ports.copyProgress = &copyProgress;
-    ports.position = &position;
-    ports.total = &total;
-    ports.separator = &separator;
-    ports.messages = messages.get();
-    ports.folders = &folders;
-    ports.wait = &wait;
-    dialog = std::make_unique<CTovaneDlg>(ports);
+    dialog = std::make_unique<CTovaneDlg>(Ports(&drive, messages.get(), &folders));
   }
 
   // Presses Scan and waits for the worker to end.
@@ -134,12 +118,7 @@ struct CommandRig {
 
   std::unique_ptr<ScriptedMessages> messages;
   ScriptedDrive drive;
-  MemoryFoundList list;
-  MemoryButton scanButton, recoveryButton, wipeButton;
-  MemoryText countBox, filterBox, position, total, separator;
-  MemoryProgress scanProgress, copyProgress;
   ScriptedFolders folders;
-  MemoryWait wait;
   std::unique_ptr<CTovaneDlg> dialog;
 };
 

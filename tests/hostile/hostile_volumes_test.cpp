@@ -161,21 +161,9 @@ std::vector<uint8_t> DataClaimingATebibyte() {
 std::vector<uint8_t> AttributeListNamingItself() {
   ImageBuilder image;
   image.WriteClusters(310, Pattern(2 * 4096, 3));
-  auto entry = [](uint32_t type, uint64_t vcn, uint64_t record) {
-    std::vector<uint8_t> e(0x20, 0);
-    StoreU32(&e[0x00], type);
-    StoreU16(&e[0x04], 0x20);
-    e[0x07] = 0x1A;
-    StoreU64(&e[0x08], vcn);
-    StoreU64(&e[0x10], record | (uint64_t{1} << 48));
-    return e;
-  };
-  auto list = [&](uint64_t record) {
-    std::vector<uint8_t> value;
-    for (const auto& e : {entry(0x10, 0, record), entry(0x30, 0, record), entry(0x80, 0, record),
-                          entry(0x80, 2, record)})
-      value.insert(value.end(), e.begin(), e.end());
-    return value;
+  auto list = [](uint64_t record) {
+    const uint64_t reference = record | (uint64_t{1} << 48);  // sequence number 1
+    return AttributeList({{0x10, 0, reference}, {0x30, 0, reference}, {0x80, 0, reference}, {0x80, 2, reference}});
   };
   // Its own name and first extent; the list puts the second extent (VCN 2)
   // in the record itself too, where there is none.

@@ -59,6 +59,27 @@ inline std::vector<uint8_t> RunList(const std::vector<Run>& runs) {
   return out;
 }
 
+// An $ATTRIBUTE_LIST value of unnamed entries, each the attribute's type,
+// its first VCN and the reference of the record that holds it.
+struct ListEntry {
+  uint32_t type;
+  uint64_t lowestVcn;
+  uint64_t reference;
+};
+inline std::vector<uint8_t> AttributeList(const std::vector<ListEntry>& entries) {
+  std::vector<uint8_t> out;
+  for (const ListEntry& entry : entries) {
+    std::vector<uint8_t> e(0x20, 0);
+    StoreU32(&e[0x00], entry.type);
+    StoreU16(&e[0x04], 0x20);
+    e[0x07] = 0x1A;  // where the (absent) name would start
+    StoreU64(&e[0x08], entry.lowestVcn);
+    StoreU64(&e[0x10], entry.reference);
+    out.insert(out.end(), e.begin(), e.end());
+  }
+  return out;
+}
+
 inline constexpr uint32_t kDirFlag = 0x10000000;
 
 class RecordBuilder {

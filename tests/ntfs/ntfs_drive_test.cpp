@@ -16,6 +16,7 @@
 namespace tovane {
 namespace {
 
+using test::AttributeList;
 using test::ImageBuilder;
 using test::RecordBuilder;
 
@@ -289,18 +290,7 @@ ImageBuilder MftWithExtension(const std::vector<test::Run>& secondRuns) {
   ImageBuilder::Geometry g;
   g.mftRecords = 32;
   ImageBuilder image(g);
-  auto entry = [](uint32_t type, uint64_t vcn, uint64_t reference) {
-    std::vector<uint8_t> e(0x20, 0);
-    StoreU32(&e[0], type);
-    StoreU16(&e[4], 0x20);
-    e[7] = 0x1A;
-    StoreU64(&e[8], vcn);
-    StoreU64(&e[0x10], reference);
-    return e;
-  };
-  std::vector<uint8_t> list;
-  for (const auto& e : {entry(0x10, 0, 0), entry(0x30, 0, 17), entry(0x80, 0, 0), entry(0x80, 8, 17)})
-    list.insert(list.end(), e.begin(), e.end());
+  const auto list = AttributeList({{0x10, 0, 0}, {0x30, 0, 17}, {0x80, 0, 0}, {0x80, 8, 17}});
   RecordBuilder::NonResidentSpec first;
   first.runList = test::RunList({{8, 16}});
   first.allocated = first.dataSize = 16 * 4096;
@@ -675,20 +665,11 @@ TEST(NtfsDriveTest, DataInExtensionRecordsIsFoundThroughTheAttributeList) {
   image.WriteClusters(700, std::vector<uint8_t>(content.begin() + 2 * 4096, content.end()));
 
   // The list: $DATA VCN 0 in record 20, VCN 2 in record 21.
-  auto entry = [](uint32_t type, uint64_t vcn, uint64_t reference) {
-    std::vector<uint8_t> e(0x20, 0);
-    StoreU32(&e[0], type);
-    StoreU16(&e[4], 0x20);
-    e[7] = 0x1A;
-    StoreU64(&e[8], vcn);
-    StoreU64(&e[0x10], reference);
-    return e;
-  };
   // The base keeps only its times; its name and data are in 20 and 21.
-  std::vector<uint8_t> list;
-  for (const auto& e : {entry(0x10, 0, 19), entry(0x30, 0, 0x0002000000000014ull),
-                        entry(0x80, 0, 0x0002000000000014ull), entry(0x80, 2, 0x0002000000000015ull)})
-    list.insert(list.end(), e.begin(), e.end());
+  const auto list = AttributeList({{0x10, 0, 19},
+                                   {0x30, 0, 0x0002000000000014ull},
+                                   {0x80, 0, 0x0002000000000014ull},
+                                   {0x80, 2, 0x0002000000000015ull}});
   image.SetRecord(19, RecordBuilder().StandardInformation(1, 2, 3, 4, 0x20).Resident(0x20, list).Build());
   RecordBuilder::NonResidentSpec first;
   first.runList = test::RunList({{2, 600}});
@@ -847,17 +828,7 @@ TEST(NtfsDriveTest, RandomlyDamagedRecordsGiveCodesNotCrashes) {
   packed.flags = 1;
   packed.compressionUnit = 4;
   image.SetRecord(18, RecordBuilder().FileName(5, "packed.txt").NonResidentData(packed).Build());
-  auto entry = [](uint32_t type, uint64_t vcn, uint64_t reference) {
-    std::vector<uint8_t> e(0x20, 0);
-    StoreU32(&e[0], type);
-    StoreU16(&e[4], 0x20);
-    e[7] = 0x1A;
-    StoreU64(&e[8], vcn);
-    StoreU64(&e[0x10], reference);
-    return e;
-  };
-  std::vector<uint8_t> list;
-  for (const auto& e : {entry(0x30, 0, 20), entry(0x80, 0, 20), entry(0x80, 2, 21)}) list.insert(list.end(), e.begin(), e.end());
+  const auto list = AttributeList({{0x30, 0, 20}, {0x80, 0, 20}, {0x80, 2, 21}});
   image.SetRecord(19, RecordBuilder().StandardInformation(1, 2, 3, 4, 0).Resident(0x20, list).Build());
   RecordBuilder::NonResidentSpec head;
   head.runList = test::RunList({{2, 400}});
