@@ -16,4 +16,8 @@ bool LookupFileType(const std::string& extension, FileTypeInfo* info);
 // The folder type and icon.
 bool LookupFolderType(FileTypeInfo* info);
 
+// The desktop's answer for one extension, asked afresh (file_types_posix.cpp,
+// file_types_win.cpp); LookupFileType keeps the answers.
+bool AskFileType(const std::string& extension, FileTypeInfo* info);
+
 }  // namespace tovane

@@ -1,9 +1,6 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <map>
-#include <mutex>
-
 #include "platform/file_types.h"
 #include "platform/wide_win.h"
 
@@ -28,21 +25,8 @@ bool AskShell(const std::wstring& name, DWORD attributes, FileTypeInfo* info) {
 
 }  // namespace
 
-bool LookupFileType(const std::string& extension, FileTypeInfo* info) {
-  // A scan asks for the same extensions over and over; the shell's answer
-  // for one does not change while the program runs.
-  static std::mutex mutex;
-  static std::map<std::string, FileTypeInfo> cache;
-  std::lock_guard<std::mutex> lock(mutex);
-  if (auto it = cache.find(extension); it != cache.end()) {
-    *info = it->second;
-    return true;
-  }
-  FileTypeInfo found;
-  if (!AskShell(L"file" + Widen(extension), FILE_ATTRIBUTE_NORMAL, &found)) return false;
-  cache.emplace(extension, found);
-  *info = found;
-  return true;
+bool AskFileType(const std::string& extension, FileTypeInfo* info) {
+  return AskShell(L"file" + Widen(extension), FILE_ATTRIBUTE_NORMAL, info);
 }
 
 bool LookupFolderType(FileTypeInfo* info) { return AskShell(L"dummy", FILE_ATTRIBUTE_DIRECTORY, info); }
