@@ -246,18 +246,6 @@ TEST(DirectoryScanTest, NameFilter) {
   }
 }
 
-// Sets the stop flag at the n-th step of the progress bar.
-class StoppingProgress : public MemoryProgress {
- public:
-  explicit StoppingProgress(int64_t at) : at_(at) {}
-  void StepIt() override {
-    MemoryProgress::StepIt();
-    if (steps() == at_) g_stopScan = true;
-  }
-
- private:
-  int64_t at_;
-};
 
 TEST(DirectoryScanTest, StopFinishesTheRootButEntersNoFolder) {
   FatImageBuilder image({FatType::Fat16});

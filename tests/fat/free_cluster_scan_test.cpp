@@ -131,18 +131,6 @@ TEST(FreeClusterScanTest, Fat12GoesByPairsInOrder) {
   EXPECT_EQ(rig.progress.position(), 0);
 }
 
-// Stops the scan at the n-th progress step.
-class StoppingProgress : public MemoryProgress {
- public:
-  explicit StoppingProgress(int64_t at) : at_(at) {}
-  void StepIt() override {
-    MemoryProgress::StepIt();
-    if (steps() == at_) g_stopScan = true;
-  }
-
- private:
-  int64_t at_;
-};
 
 TEST(FreeClusterScanTest, StopEndsItBeforeTheNextCluster) {
   FatImageBuilder image({FatType::Fat12, 20});

@@ -26,6 +26,19 @@ inline std::ostream& operator<<(std::ostream& out, const Row& r) {
              << " | " << r.key2 << " | " << r.key3 << "}";
 }
 
+// Sets the stop flag at the n-th step of the progress bar.
+class StoppingProgress : public MemoryProgress {
+ public:
+  explicit StoppingProgress(int64_t at) : at_(at) {}
+  void StepIt() override {
+    MemoryProgress::StepIt();
+    if (steps() == at_) g_stopScan = true;
+  }
+
+ private:
+  int64_t at_;
+};
+
 struct ScanRig {
   MemoryFoundList list;
   MemoryText count;
