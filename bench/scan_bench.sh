@@ -120,6 +120,12 @@ run "tsk_recover (deleted files)" bash -c "rm -rf '$RECOVER'; mkdir -p '$RECOVER
 run "cat of the same bytes" bash -c "head -c $rows '$NTFS' > '$RECOVER.cat'"
 throughput "tovane recover" "$rows" "tovane recover --all"
 throughput "cat" "$rows" "cat of the same bytes"
+# Large files alone: the 16 deleted files of 64 MiB.
+large=$((16 * 64 * 1024 * 1024))
+run "tovane recover (16 files of 64 MiB)" bash -c "rm -rf '$RECOVER'; '$TOVANE' recover '$NTFS' --filter video --all --yes --to '$RECOVER/t'"
+run "cat of 1 GiB" bash -c "head -c $large '$NTFS' > '$RECOVER.cat'"
+throughput "tovane recover, large files (target >= 80% of cat)" "$large" "tovane recover (16 files of 64 MiB)"
+throughput "cat" "$large" "cat of 1 GiB"
 rm -rf "$RECOVER" "$RECOVER.cat"
 
 echo
