@@ -94,21 +94,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The expected form, built from its parts: the cipher text is the run
   // list's clusters from the start up to the first hole, one cluster past
   // the last whole one of the stream at most.
+  // Counted in clusters and cut to what the text can take, so that a run
+  // that claims 2^55 clusters does not wrap the sums.
+  const uint64_t limit = EfsDataLength(fileSize, clusterSize);
+  const uint64_t limitClusters = (limit + clusterSize - 1) / clusterSize;
   uint64_t available = 0;
   for (const auto& run : runs) {
     if (run.sparse || run.vcn != available) break;
+    if (run.length >= limitClusters - available) {
+      available = limitClusters;
+      break;
+    }
     available += run.length;
   }
-  const uint64_t length = std::min<uint64_t>(available * clusterSize, EfsDataLength(fileSize, clusterSize));
+  const uint64_t length = std::min<uint64_t>(available * clusterSize, limit);
   std::vector<uint8_t> text;
   uint64_t vcn = 0;
   for (const auto& run : runs) {  // the runs up to `available`, in order
     if (vcn * clusterSize >= length) break;
-    const uint64_t bytes = std::min<uint64_t>(run.length * clusterSize, length - vcn * clusterSize);
+    const uint64_t take = std::min<uint64_t>(run.length, limitClusters - vcn);
+    if (run.lcn > (UINT64_MAX - take) / clusterSize) return 0;  // no place on any volume
+    const uint64_t bytes = std::min<uint64_t>(take * clusterSize, length - vcn * clusterSize);
     const size_t at = text.size();
     text.resize(at + static_cast<size_t>(bytes));
     FUZZ_CHECK(volume.ReadAt(run.lcn * clusterSize, text.data() + at, static_cast<size_t>(bytes)) == kOk);
-    vcn += run.length;
+    vcn += take;
   }
   const bool segmented = fileSize > kEfsSegmentSize;
   if (segmented) SegmentEfsData(&text, fileSize);

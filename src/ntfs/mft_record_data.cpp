@@ -140,6 +140,18 @@ int CMFTRecord::CollectStream(std::span<const uint8_t> record, uint64_t recordIn
   // search, a non-resident extent adds its runs.
   auto take = [&](std::span<const uint8_t> rec, const AttributeHeader& h) -> int {
     if (!h.nonResident) {
+      // A damaged record may hold the stream twice. The first attribute
+      // that carries the sizes decides, as for the size the scan lists: a
+      // resident value after the extent at VCN 0 is passed over, extents
+      // before a resident value belong to nothing.
+      if (out->found) {
+        out->complete = false;
+        return kOk;
+      }
+      if (!out->runs.empty()) {
+        out->runs.clear();
+        out->complete = false;
+      }
       std::span<const uint8_t> value;
       if (const int r = ResidentValue(rec, h, &value); r != kOk) return r;
       out->found = true;
@@ -151,7 +163,7 @@ int CMFTRecord::CollectStream(std::span<const uint8_t> record, uint64_t recordIn
       out->flags = h.flags;
       return kOk;
     }
-    if (h.lowestVcn == 0) {
+    if (h.lowestVcn == 0 && !out->found) {
       out->found = true;
       out->dataSize = h.dataSize;
       out->allocatedSize = h.allocatedSize;

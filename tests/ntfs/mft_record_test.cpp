@@ -19,9 +19,11 @@ std::string NameOf(const CMFTRecord& record) {
 }
 
 // Parses `onDisk` as the drive does: fixups on a copy, then the parser.
+// The record last parsed, fixups applied: the parser keeps spans into it.
+std::vector<uint8_t> keep;
+
 int Parse(std::vector<uint8_t> onDisk, CMFTRecord* record, bool rejectInUse = true) {
   ApplyFixups(onDisk);
-  static std::vector<uint8_t> keep;  // the parser keeps spans into the record
   keep = std::move(onDisk);
   record->SetGeometry(0, 1024, 4096);
   record->SetRejectInUse(rejectInUse);
@@ -112,6 +114,56 @@ TEST(MftRecordTest, UnnamedDataIsTheFirstExtentWhateverStreamsFollow) {
   ASSERT_TRUE(r.HasUnnamedData());
   EXPECT_EQ(r.DataHeader().dataSize, 10000u);
   EXPECT_TRUE(r.HasNamedStreams());
+}
+
+// A damaged record may hold more than one unnamed $DATA. The first that
+// carries the stream's sizes (a resident value or the extent at VCN 0)
+// decides, as for the size the scan lists; the extents come out in VCN order
+// whatever else the record holds.
+TEST(MftRecordTest, TheFirstUnnamedDataDecidesWhenARecordHoldsSeveral) {
+  RecordBuilder::NonResidentSpec second;
+  second.runList = test::RunList({{2, 300}});
+  second.lowestVcn = 2;
+  second.highestVcn = 3;
+  RecordBuilder::NonResidentSpec first;
+  first.runList = test::RunList({{2, 100}});
+  first.allocated = 4 * 4096;
+  first.dataSize = 15000;
+  first.highestVcn = 1;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> record;
+    bool resident;
+    std::vector<uint64_t> vcns;
+    bool complete;
+  };
+  const std::vector<Case> cases = {
+      {"extents out of order, then a resident value",
+       RecordBuilder().FileName(5, "a").NonResidentData(second).NonResidentData(first).ResidentData({'r'}).Build(),
+       false, {0, 2}, false},
+      {"a resident value, then an extent",
+       RecordBuilder().FileName(5, "b").ResidentData({'r'}).NonResidentData(first).Build(), true, {}, true},
+      {"an extent past VCN 0, then a resident value",
+       RecordBuilder().FileName(5, "c").NonResidentData(second).ResidentData({'r'}).Build(), true, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CMFTRecord r;
+    ASSERT_EQ(Parse(c.record, &r), kOk);
+    ASSERT_TRUE(r.HasUnnamedData());
+    EXPECT_EQ(!r.DataHeader().nonResident, c.resident);
+    StreamLayout layout;
+    ASSERT_EQ(r.CollectStream(keep, 16, 0x80, {}, &layout), kOk);
+    EXPECT_TRUE(layout.found);
+    EXPECT_EQ(layout.resident, c.resident);
+    std::vector<uint64_t> vcns;
+    for (const auto& run : layout.runs) vcns.push_back(run.vcn);
+    EXPECT_EQ(vcns, c.vcns);
+    if (!c.resident) {
+      EXPECT_EQ(layout.dataSize, 15000u);
+    }
+    EXPECT_EQ(layout.complete, c.complete);
+  }
 }
 
 struct FailureCase {
