@@ -394,9 +394,16 @@ int CMFTRecord::CopyEncryptedToFile(std::span<const uint8_t> record, uint64_t re
   if (const int r = CollectStream(record, recordIndex, kAttrLoggedUtilityStream, kEfsName, &efs); r != kOk) return r;
 
   // The cipher text is whole clusters, from the start up to the first hole.
+  // Counted so that its length in bytes cannot wrap: a damaged run list may
+  // claim 2^55 clusters, and a wrapped count cut the copy short unnoticed.
+  const uint64_t most = UINT64_MAX / m_clusterSize;
   uint64_t available = 0;
   for (const auto& run : data.runs) {
     if (run.sparse || run.vcn != available) break;
+    if (run.length > most - available) {
+      available = most;
+      break;
+    }
     available += run.length;
   }
   StreamLayout cipher = data;
