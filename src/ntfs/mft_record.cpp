@@ -265,6 +265,10 @@ int CMFTRecord::ReadAttributeValue(std::span<const uint8_t> record, const Attrib
     Show(kTextAllocationTooLarge, MessageIcon::Error, false);
     return kErrFileNotFound;
   }
+  // The MFT cannot be larger than its volume: a damaged claim past it would
+  // only cost memory and a zeroing pass for records that cannot exist.
+  if (m_totalClusters != 0 && allocated / m_clusterSize > m_totalClusters)
+    allocated = m_totalClusters * m_clusterSize;
   try {
     // Left unzeroed: the runs are read into it, and what no run fills is
     // zeroed below.
