@@ -6,6 +6,8 @@
 #     tovane scan (normal scan, with full paths)   beside  ntfsundelete -s, fls -rd
 #     tovane scan --deep (adds the full scan)       beside  dd bs=4M of the image
 #     tovane recover --all                          beside  ntfsundelete -u, tsk_recover, cat
+#   NTFS, 1 GiB, 64 KiB and 2 MiB clusters:
+#     tovane scan --deep (memory and time)          beside  dd bs=4M of the image
 #   FAT32, 4 GiB, tens of thousands of files, a third deleted:
 #     tovane scan                                   beside  fls -rd
 #     tovane scan --deep (adds the free-cluster scan) beside dd bs=4M
@@ -127,6 +129,25 @@ run "cat of 1 GiB" bash -c "head -c $large '$NTFS' > '$RECOVER.cat'"
 throughput "tovane recover, large files (target >= 80% of cat)" "$large" "tovane recover (16 files of 64 MiB)"
 throughput "cat" "$large" "cat of 1 GiB"
 rm -rf "$RECOVER" "$RECOVER.cat"
+
+echo
+echo "== NTFS with large clusters: 1 GiB images, the full scan's memory follows what it finds"
+for clus in 65536 2097152; do
+	big=$WORK/ntfs-clusters-$clus.img
+	if [[ ! -f $big.done ]]; then
+		rm -f "$big"
+		truncate -s 1G "$big"
+		mkntfs -F -f -q -c "$clus" "$big" >/dev/null 2>&1
+		head -c 3000000 /dev/urandom >"$WORK/big.bin"
+		printf 'mkdir\t/Files\nwrite\t/Files/big.bin\t%s\ndelete\t/Files/big.bin\n' "$WORK/big.bin" >"$WORK/big-script"
+		"$BUILDER" "$big" "$WORK/big-script"
+		rm -f "$WORK/big.bin" "$WORK/big-script"
+		touch "$big.done"
+	fi
+	cat "$big" >/dev/null
+	run "tovane scan --deep, $((clus / 1024)) KiB clusters" "$TOVANE" scan "$big" --deep --format tsv
+	run "dd bs=4M, $((clus / 1024)) KiB clusters" dd if="$big" of=/dev/null bs=4M
+done
 
 echo
 echo "== FAT32 $(stat -c %s "$FAT" | numfmt --to=iec) image"

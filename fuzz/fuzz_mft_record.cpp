@@ -175,7 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     CNTFSDrive& drive = FullScanDrive(recordSize);
     const uint32_t unit = drive.FullScanUnitSize();
-    if (drive.AppendedClusters() + 1 >= CNTFSDrive::kFoundClustersStep) drive.EmptyRecordBuffer();
+    // A few units at a time: the buffer grows with each one.
+    if (drive.AppendedClusters() >= 64) drive.EmptyRecordBuffer();
     std::vector<uint8_t> bytes(unit, 0);
     std::copy(data, data + std::min<size_t>(size, unit), bytes.begin());
     FUZZ_CHECK(drive.AppendFoundCluster(bytes.data()) == kOk);

@@ -28,7 +28,7 @@ struct FileDetail;
 // One file that recovery wrote, for the command line's manifest.
 struct RecoveredFile {
   int row = 0;              // list row, from 0
-  std::string source;       // folder text + "\" + name, as listed
+  std::string source;       // folder text + "\" + name, as listed (+ ":" + stream)
   std::string output;       // path written
   uint64_t size = 0;        // bytes written
 };
@@ -108,7 +108,8 @@ class CTovaneDlg {
   int NtfsWipeRun();
   void UnlockAfterWipe(const VolumeHandle& volume);
   const std::vector<size_t>& ChildRows(const std::string& folderText);
-  void NotifyRecovered(size_t row, const std::string& output, uint64_t size);
+  // `stream`: a named stream written beside the row's file.
+  void NotifyRecovered(size_t row, const std::string& output, uint64_t size, const std::string& stream = {});
   const std::string& RunCell(size_t row, int column) const { return m_runRows[row].cells[column]; }
   void ListNtfsRow(int row, const struct FileDetail& detail, int64_t key1, int64_t key2, int64_t key3,
                    bool fullScan);

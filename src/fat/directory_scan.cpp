@@ -2,8 +2,7 @@
 // deleted file or folder whose first cluster is still free, and descending
 // into deleted folders so that what they held is found too. The three
 // members differ only in the FAT type: entry width, how the root is found,
-// how much of a folder inside a deleted folder is read, and how live
-// folders are treated.
+// and how much of a folder inside a deleted folder is read.
 
 #include <algorithm>
 #include <new>
@@ -209,14 +208,13 @@ void CFATDrive::ScanDirectory(uint32_t firstCluster, const std::string& path, bo
     bool asDeleted = entry.firstByte == kSlotDeleted;
     if (!asDeleted) {
       if (isDirectory) {
-        if (type == FatType::Fat32) {
-          // A live folder whose chain was freed under it is listed too.
-          if (IsDataCluster(entry.firstCluster)) {
-            if (m_fat.IsFree(entry.firstCluster) && !name.empty()) ListEntry(found);
-            ScanSubdirectory(entry.firstCluster, path + "\\" + name, insideDeleted);
-          }
-        } else {
-          ScanSubdirectory(entry.firstCluster, path + "\\" + name, false);
+        if (IsDataCluster(entry.firstCluster)) {
+          // A folder that looks live but whose chain was freed under it (a
+          // tree of which only the top entry was marked deleted, or none) is
+          // listed, and what it holds went with it.
+          const bool freed = m_fat.IsFree(entry.firstCluster);
+          if (freed && !name.empty()) ListEntry(found);
+          ScanSubdirectory(entry.firstCluster, path + "\\" + name, insideDeleted || freed);
         }
       } else {
         // A file that still looks live inside a deleted folder went with it.

@@ -393,23 +393,20 @@ int CNTFSDrive::AppendFoundCluster(const uint8_t* cluster) {
   const uint32_t unit = FullScanUnitSize();
   if (unit == 0) return kErrInvalidParameter;
   const uint64_t at = uint64_t{m_appendedClusters} * unit;
-  if (m_mftDataSize == 0 || at + unit > m_mftDataSize) {
-    const uint64_t grown = m_mftDataSize + uint64_t{kFoundClustersStep} * unit;
-    try {
-      // The old MFT's memory goes at the first append, before the new
-      // buffer is taken.
-      if (m_mftDataSize == 0) ByteVector().swap(m_mft);
-      const size_t old = m_mft.size();
-      m_mft.resize(static_cast<size_t>(grown));
-      // Records past the last appended cluster read as zeros, not as
-      // leftover memory.
-      std::fill(m_mft.begin() + static_cast<ptrdiff_t>(old), m_mft.end(), uint8_t{0});
-    } catch (const std::exception&) {
-      return kResultCannotGrow;
-    }
-    m_mftDataSize = grown;
+  if (at + unit > SIZE_MAX) return kResultCannotGrow;
+  try {
+    // The old MFT's memory goes at the first append, before the new
+    // buffer is taken.
+    if (m_appendedClusters == 0) ByteVector().swap(m_mft);
+    // The buffer holds exactly the units found: it grows with them
+    // (geometrically, so appends stay cheap), and nothing past the last
+    // unit is ever read, so nothing needs zeroing.
+    m_mft.resize(static_cast<size_t>(at + unit));
+  } catch (const std::exception&) {
+    return kResultCannotGrow;
   }
   std::memcpy(m_mft.data() + at, cluster, unit);
+  m_mftDataSize = at + unit;
   ++m_appendedClusters;
   m_bufferIsMft = false;
   return kOk;

@@ -33,8 +33,6 @@ class CNTFSDrive : private RecordSource {
   // The parent walk gives up after this many folders (a cycle of deleted
   // records ends earlier, when it comes back to a folder it has seen).
   static constexpr uint32_t kMaxPathDepth = 1024;
-  // The full scan's buffer grows by this many clusters at a time.
-  static constexpr uint32_t kFoundClustersStep = 10000;
 
   CNTFSDrive() = default;
   ~CNTFSDrive() override = default;
@@ -92,6 +90,8 @@ class CNTFSDrive : private RecordSource {
   void SetFullScan(bool fullScan) { m_fullScan = fullScan; }
   bool IsFullScan() const { return m_fullScan; }
   uint32_t AppendedClusters() const { return m_appendedClusters; }
+  // Bytes the record buffer holds in memory now (its capacity).
+  size_t RecordBufferBytes() const { return m_mft.capacity(); }
 
   uint32_t ClusterSize() const { return m_clusterSize; }
   uint32_t RecordSize() const { return m_recordSize; }

@@ -91,6 +91,11 @@ CTovaneDlg::RowEnd CTovaneDlg::WriteNtfsFile(size_t row, uint32_t index, const F
   }
 
   std::string resultPath = path;
+  struct WrittenStream {
+    std::string name, output;
+    uint64_t size;
+  };
+  std::vector<WrittenStream> writtenStreams;
   if (encrypted) {
     if (ImportEncryptedRaw(path, finalPath) == kOk) {
       DeleteFilePath(path);
@@ -115,8 +120,13 @@ CTovaneDlg::RowEnd CTovaneDlg::WriteNtfsFile(size_t row, uint32_t index, const F
           const std::string streamPath = path + ":" + streamName;
           int streamCode = streamName.empty() ? kErrInvalidName : streamOut.Create(streamPath, CreateMode::Replace);
           if (streamCode == kOk) streamCode = m_ntfsDrive.CopyNamedStream(index, stream.name, streamOut, nullptr);
+          const uint64_t streamBytes = streamOut.Position();
           if (streamCode == kOk) streamCode = streamOut.Close();
-          if (streamCode != kOk) failed += (failed.empty() ? "" : ", ") + stream.name;
+          if (streamCode != kOk) {
+            failed += (failed.empty() ? "" : ", ") + stream.name;
+            continue;
+          }
+          writtenStreams.push_back({stream.name, streamPath, streamBytes});
         }
       }
       if (!failed.empty())
@@ -126,9 +136,14 @@ CTovaneDlg::RowEnd CTovaneDlg::WriteNtfsFile(size_t row, uint32_t index, const F
     // cannot compress still has every byte.
     if (detail.compressed || (detail.dosAttributes & kAttrCompressed)) RequestCompression(path);
   }
-  SetFileTimes(resultPath, FileTimes{detail.creationTime, detail.modificationTime, detail.accessTime});
+  const FileTimes times{detail.creationTime, detail.modificationTime, detail.accessTime};
+  SetFileTimes(resultPath, times);
+  // Where a stream is a file of its own beside the file, it gets the file's
+  // times too (on NTFS this sets the file's times once more).
+  for (const auto& stream : writtenStreams) SetFileTimes(stream.output, times);
   ports_.copyProgress->SetPosition(0);
   NotifyRecovered(row, resultPath, written);
+  for (const auto& stream : writtenStreams) NotifyRecovered(row, stream.output, stream.size, stream.name);
   return RowEnd::Next;
 }
 

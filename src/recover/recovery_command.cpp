@@ -52,9 +52,11 @@ const std::vector<size_t>& CTovaneDlg::ChildRows(const std::string& folderText) 
   return it == m_rowsByFolder.end() ? kNone : it->second;
 }
 
-void CTovaneDlg::NotifyRecovered(size_t row, const std::string& output, uint64_t size) {
+void CTovaneDlg::NotifyRecovered(size_t row, const std::string& output, uint64_t size, const std::string& stream) {
   if (!onRecovered) return;
-  onRecovered({static_cast<int>(row), ChildFolderText(RunCell(row, kColFolder), RunCell(row, kColName)), output, size});
+  std::string source = ChildFolderText(RunCell(row, kColFolder), RunCell(row, kColName));
+  if (!stream.empty()) source += ":" + stream;
+  onRecovered({static_cast<int>(row), std::move(source), output, size});
 }
 
 int CTovaneDlg::RunRecovery(bool fat) {

@@ -114,7 +114,7 @@ TEST_P(RecoverEverything, ByteIdenticalWithFolderTrees) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, RecoverEverything,
-                         ::testing::Values("ntfs.img", "ntfs-512.img", "ntfs-4k-records.img", "fat12.img",
+                         ::testing::Values("ntfs.img", "ntfs-512.img", "ntfs-4k-records.img", "ntfs-2m-clusters.img", "fat12.img",
                                            "fat16.img", "fat32.img", "fat16-4k.img", "fat32-bigclus.img"));
 
 TEST(RecoveryCommandTest, NothingSelectedOrFolderCancelled) {

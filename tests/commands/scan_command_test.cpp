@@ -106,6 +106,23 @@ TEST(ScanCommandTest, RescanOfTheSameVolumeReusesTheMftUntilAFullScan) {
   EXPECT_EQ(rig.list.Rows()[0].cells[kColKey2], "-1");
 }
 
+// 2 MiB clusters: every found cluster is a 2 MiB unit of the record
+// buffer, which holds what was found and not a fixed step of units.
+TEST(ScanCommandTest, FullScanMemoryFollowsTheClustersFound) {
+  if (!HasImages()) GTEST_SKIP() << "fixture images not built";
+  CommandRig rig(FixturePath("ntfs-2m-clusters.img"));
+  rig.messages->SetDefault(Answer::Ok);
+  rig.Scan();
+  ASSERT_EQ(rig.dialog->LastScanOutcome(), ScanOutcome::Completed);
+  const CNTFSDrive& drive = rig.dialog->m_ntfsDrive;
+  ASSERT_EQ(drive.FullScanUnitSize(), 2u << 20);
+  ASSERT_GT(drive.AppendedClusters(), 0u);
+  EXPECT_LE(drive.RecordBufferBytes(), 2 * size_t{drive.AppendedClusters()} * drive.FullScanUnitSize());
+  EXPECT_EQ(rig.dialog->LastScanOutcome(), ScanOutcome::Completed);
+  EXPECT_GE(rig.FindRow("deleted big.bin"), 0);
+  EXPECT_GE(rig.FindRow("deleted resident.txt"), 0);
+}
+
 TEST(ScanCommandTest, CancelWhileRunningStopsAndKeepsTheRows) {
   if (!HasImages()) GTEST_SKIP() << "fixture images not built";
   auto gate = std::make_unique<GateMessages>(UiString(kStrFullScanOffer));

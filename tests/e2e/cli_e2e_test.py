@@ -108,9 +108,15 @@ class ScanAgainstSleuthKit(unittest.TestCase):
                 fls = {}
                 for entry_path, size, is_dir, _ in fls_deleted(path):
                     fls[entry_path.lower()] = (size, is_dir)
+                # A folder entry that still looks live over a freed chain is
+                # live to fls (we list it because its data is gone).
+                freed = {t["path"] for t in truth(image) if "freed-live" in t["notes"].split(",")}
+                freed_tops = {p.lstrip("/").lower() for p in freed if p.rsplit("/", 1)[0] not in freed}
                 for row in rows[1:]:
                     name = row[1]
                     key = row_path(row)
+                    if key.lower() in freed_tops:
+                        continue
                     if name.startswith("$"):
                         key = key[: len(key) - len(name)] + "_" + name[1:]
                     # fls names a short-name folder in a path the same way
@@ -206,6 +212,19 @@ class RecoverAndWipe(unittest.TestCase):
                     if {"reused", "partly-overwritten", "empty"} & set(notes):
                         continue
                     self.assertIn(t["sha256"], by_hash, t["path"])
+                    # Each named stream has its own line, its source the
+                    # file's with ":NAME", and the file's modification time.
+                    mtime = int(os.stat(by_hash[t["sha256"]]["output"]).st_mtime)
+                    for n in notes:
+                        if n.startswith("times="):
+                            self.assertEqual(mtime, int(n[len("times="):].split("/")[1]), t["path"])
+                        if not n.startswith("streamsha:"):
+                            continue
+                        name, digest = n[len("streamsha:"):].split("=", 1)
+                        streams = [l for l in lines if l["source"].endswith(":" + name) and l["sha256"] == digest]
+                        self.assertTrue(streams, t["path"] + ":" + name)
+                        for l in streams:
+                            self.assertEqual(int(os.stat(l["output"]).st_mtime), mtime, l["output"])
                 self.assertEqual(sha256(path), before)
 
     def test_rows_select_what_scan_numbered_and_questions_need_yes(self):

@@ -46,8 +46,7 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, TypedScanTest,
 // A deleted folder whose chain was freed, holding deleted and live files and
 // a live subfolder; a live folder whose chain was freed under it.
 TEST_P(TypedScanTest, DeletedAndFreedFolders) {
-  const FatType type = GetParam();
-  FatImageBuilder image({type});
+  FatImageBuilder image({GetParam()});
   image.Put(kRoot, 0, Deleted("\xE5LD        ", 10, 0, "", kAttrDirectory));
   image.Put(kRoot, 1, Live("FREED      ", 30, 0, "", kAttrDirectory));
   image.Dots(10, 0);
@@ -64,14 +63,12 @@ TEST_P(TypedScanTest, DeletedAndFreedFolders) {
   ScanRig rig;
   ASSERT_EQ(rig.Load(image.Volume()), kOk);
   using P = std::pair<std::string, std::string>;
-  std::vector<P> expected = {{"$LD", "X:\\"}, {"alpha.txt", "X:\\$LD"}, {"LIVE.TXT", "X:\\$LD"}};
-  if (type == FatType::Fat32) {
-    // FAT32 lists a live folder whose first cluster is free, and scans it
-    // as the caller was scanned: inside a deleted folder, its live files count.
-    expected.push_back({"SUB", "X:\\$LD"});
-    expected.push_back({"INNER.TXT", "X:\\$LD\\SUB"});
-    expected.push_back({"FREED", "X:\\"});
-  }
+  // A live-looking folder whose first cluster is free is listed on every
+  // FAT type, and scanned as a deleted one: the live-looking files inside
+  // it went with it.
+  const std::vector<P> expected = {{"$LD", "X:\\"},          {"alpha.txt", "X:\\$LD"},     {"LIVE.TXT", "X:\\$LD"},
+                                   {"SUB", "X:\\$LD"},       {"INNER.TXT", "X:\\$LD\\SUB"}, {"FREED", "X:\\"},
+                                   {"KEPT.TXT", "X:\\FREED"}};
   EXPECT_EQ(NamesAndFolders(rig.Scan()), expected);
   EXPECT_EQ(rig.count.Text(), std::to_string(expected.size()));
   EXPECT_TRUE(rig.Texts().empty());

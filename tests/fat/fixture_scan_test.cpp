@@ -106,6 +106,19 @@ class FixtureScanTest : public ::testing::TestWithParam<const char*> {
            rig_.drive.BytesPerSector();
   }
 
+  // The top of a tree whose chains were freed under entries that all still
+  // look live.
+  bool IsFreedLiveTop(const Row& r) const {
+    return std::any_of(truth_.begin(), truth_.end(), [&](const TruthRow& t) {
+      const std::string parent = t.path.substr(0, t.path.rfind('/'));
+      const bool parentFreed = std::any_of(truth_.begin(), truth_.end(), [&](const TruthRow& p) {
+        return p.path == parent && p.Tagged("freed-live");
+      });
+      return t.kind == "dir" && t.Tagged("freed-live") && !parentFreed && LastPart(t.path) == r.name &&
+             LowerCase(FolderOf(t.path)) == LowerCase(r.folder);
+    });
+  }
+
   std::string image_;
   ScanRig rig_;
   std::vector<TruthRow> truth_;
@@ -171,6 +184,9 @@ TEST_P(FixtureScanTest, EveryRowIsADeletedEntryOfTheSleuthKit) {
   const auto fls = FlsDeleted(image_);
   ASSERT_FALSE(fls.empty());
   for (const auto& r : rig_.Scan()) {
+    // A folder entry that still looks live over a freed chain is live to
+    // The Sleuth Kit; what it held is deleted to both.
+    if (IsFreedLiveTop(r)) continue;
     // fls shows the deletion mark as "_" and the path without the drive.
     std::string path = r.folder.substr(3);
     for (char& c : path)
@@ -212,6 +228,8 @@ TEST_P(FixtureScanTest, FreeClusterRowsPointAtTheirSlots) {
     });
     ASSERT_NE(t, truth_.end());
     if (!deletedFolders.count(t->path.substr(0, t->path.rfind('/')))) continue;
+    // Entries that kept their live look are no deleted slots to find.
+    if (t->Tagged("orphan-tree") || t->Tagged("freed-live")) continue;
     ++expected;
     EXPECT_TRUE(found.count({r.name, r.key1})) << r;
   }

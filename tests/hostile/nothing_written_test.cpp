@@ -132,6 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Image{"fat12.img", true}, Image{"fat16.img", true}, Image{"fat32.img", true},
                       Image{"fat16-4k.img", true}, Image{"fat32-bigclus.img", true}, Image{"fat32-bigfat.img", true},
                       Image{"ntfs.img", true}, Image{"ntfs-512.img", true}, Image{"ntfs-4k-records.img", true},
+                      Image{"ntfs-2m-clusters.img", true},
                       Image{"ntfs-many.img", true}, Image{"shared/8-jpeg-search.dd", true},
                       Image{"shared/9-fat-label.dd", true, false}, Image{"shared/ntfs.bin", true},
                       Image{"shared/ntfs-ramslack.raw", false}),

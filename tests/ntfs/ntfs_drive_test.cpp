@@ -485,14 +485,19 @@ TEST(NtfsDriveTest, FullScanIndexesRecordsOfTheFoundClusters) {
   int r;
   EXPECT_EQ(Copy(drive, 1, &r), (std::vector<uint8_t>{1, 2}));
 
-  // The buffer grows by 10000 clusters and keeps what it held.
-  for (uint32_t i = 1; i <= CNTFSDrive::kFoundClustersStep; ++i) ASSERT_EQ(drive.AppendFoundCluster(cluster.data()), kOk);
-  EXPECT_EQ(drive.AppendedClusters(), CNTFSDrive::kFoundClustersStep + 1);
-  ASSERT_EQ(drive.GetFileDetail(CNTFSDrive::kFoundClustersStep * 4 + 3, &d, false), kOk);
+  // The buffer grows with the units found, keeps what it held, holds at
+  // most twice what was found, and ends at the last unit.
+  constexpr uint32_t kUnits = 3000;
+  for (uint32_t i = 1; i < kUnits; ++i) {
+    ASSERT_EQ(drive.AppendFoundCluster(cluster.data()), kOk);
+    ASSERT_LE(drive.RecordBufferBytes(), 2 * size_t{drive.AppendedClusters()} * 4096);
+  }
+  EXPECT_EQ(drive.AppendedClusters(), kUnits);
+  ASSERT_EQ(drive.GetFileDetail((kUnits - 1) * 4 + 3, &d, false), kOk);
   EXPECT_EQ(d.name, "third.txt");
   ASSERT_EQ(drive.GetFileDetail(1, &d, false), kOk);
   EXPECT_EQ(d.name, "first.txt");
-  EXPECT_EQ(drive.GetFileDetail(2 * CNTFSDrive::kFoundClustersStep * 4, &d, false), kResultIndexPastMft);
+  EXPECT_EQ(drive.GetFileDetail(kUnits * 4, &d, false), kResultIndexPastMft);
 }
 
 TEST(NtfsDriveTest, FullScanUnitIsARecordWhereRecordsAreLargerThanClusters) {

@@ -102,7 +102,7 @@ TEST_P(NtfsFixtureTest, EveryEntryOfTheManifestIsListedAndRecovered) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, NtfsFixtureTest,
-                         ::testing::Values("ntfs", "ntfs-512", "ntfs-4k-records", "ntfs-many"),
+                         ::testing::Values("ntfs", "ntfs-512", "ntfs-4k-records", "ntfs-2m-clusters", "ntfs-many"),
                          [](const auto& param) {
                            std::string n = param.param;
                            for (auto& c : n)
