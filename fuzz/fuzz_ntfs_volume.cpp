@@ -10,7 +10,7 @@
 #include "ntfs/ntfs_drive.h"
 #include "platform/text.h"
 #include "ui/memory_ports.h"
-#include "ui/row_format.h"
+#include "rows/row_format.h"
 
 using namespace tovane;
 

@@ -3,7 +3,7 @@
 // (the tests, the fuzz targets): each brings its own drive, messages and
 // folder choice and gets the whole set of ports.
 
-#include "app/main_window_ports.h"
+#include "ui/main_window_ports.h"
 #include "ui/memory_ports.h"
 
 namespace tovane {

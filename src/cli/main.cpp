@@ -67,10 +67,10 @@ int RunRecover(const Options& options) {
       return kExitFailed;
     }
     manifest << "row\tsource\toutput\tsize\tsha256\n";
-    session.dialog().onRecovered = [&manifest](const RecoveredFile& file) {
+    session.dialog().SetRecoveredCallback([&manifest](const RecoveredFile& file) {
       manifest << file.row + 1 << '\t' << file.source << '\t' << file.output << '\t' << file.size << '\t'
                << Sha256OfFile(file.output) << '\n';
-    };
+    });
   }
   const bool done = session.Recover();
   manifest.flush();

@@ -4,7 +4,6 @@
 #include <iostream>
 
 #include "platform/console.h"
-#include "ui/string_table.h"
 
 namespace tovane::cli {
 
@@ -20,7 +19,7 @@ Answer TerminalMessages::Show(const Message& message) {
   std::cerr << "tovane: " << kind << message.text << "\n";
   if (message.buttons == MessageButtons::Ok) return Answer::Ok;
 
-  const bool offer = message.text == UiString(kStrFullScanOffer) || message.text == UiString(kStrFreeClusterOffer);
+  const bool offer = message.kind == MessageKind::FullScanOffer || message.kind == MessageKind::FreeClusterOffer;
   if (offer) {
     std::cerr << (deep_ ? "  -> OK (--deep)\n" : "  -> Cancel (no --deep)\n");
     return deep_ ? Answer::Ok : Answer::Cancel;

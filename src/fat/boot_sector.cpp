@@ -40,8 +40,8 @@ bool BootSector::Parse(std::span<const uint8_t> sector) {
   return r.ok();
 }
 
-int DeriveGeometry(const BootSector& boot, uint64_t volumeBytes, FatGeometry* out) {
-  if (!boot.type || boot.bytesPerSector == 0 || boot.sectorsPerCluster == 0) return kResultTooFragmented;
+Result DeriveGeometry(const BootSector& boot, uint64_t volumeBytes, FatGeometry* out) {
+  if (!boot.type || boot.bytesPerSector == 0 || boot.sectorsPerCluster == 0) return kResultUnknownFs;
   FatGeometry g;
   g.type = *boot.type;
   g.bytesPerSector = boot.bytesPerSector;
@@ -67,7 +67,7 @@ int DeriveGeometry(const BootSector& boot, uint64_t volumeBytes, FatGeometry* ou
   // 64-bit sums: a FAT count of 255 times a 32-bit FAT size must not wrap.
   const uint64_t firstRoot = uint64_t{g.reservedSectors} + uint64_t{g.fatCount} * g.fatSectors;
   const uint64_t firstData = firstRoot + g.rootDirSectors;
-  if (firstData > total) return kResultTooFragmented;
+  if (firstData > total) return kResultUnknownFs;
   g.firstRootSector = static_cast<uint32_t>(firstRoot);
   g.firstDataSector = static_cast<uint32_t>(firstData);
   g.totalSectors = static_cast<uint32_t>(total);

@@ -6,6 +6,8 @@
 #include <optional>
 #include <span>
 
+#include "platform/result_codes.h"
+
 namespace tovane {
 
 enum class FatType { Fat12, Fat16, Fat32 };
@@ -67,9 +69,9 @@ struct FatGeometry {
 
 // Derives the geometry of a boot sector whose type is known. `volumeBytes`
 // (0 when unknown) stands in for a sector count of 0. Returns 0, or
-// kResultTooFragmented when the fields cannot describe a FAT volume: no
+// kResultUnknownFs when the fields cannot describe a FAT volume: no
 // bytes per sector, no sectors per cluster, or FATs and root area that do
 // not fit in the volume.
-int DeriveGeometry(const BootSector& boot, uint64_t volumeBytes, FatGeometry* out);
+Result DeriveGeometry(const BootSector& boot, uint64_t volumeBytes, FatGeometry* out);
 
 }  // namespace tovane

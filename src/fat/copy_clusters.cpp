@@ -7,23 +7,22 @@
 #include <vector>
 
 #include "fat/fat_drive.h"
-#include "platform/result_codes.h"
 
 namespace tovane {
 
-int CFATDrive::CopyClusters(DataSink& out, uint32_t firstCluster, uint64_t size, ProgressPort* progress) {
+Result CFATDrive::CopyClusters(DataSink& out, uint32_t firstCluster, uint64_t size, ProgressPort* progress) {
   if (size == 0) return kOk;
   // A first cluster below 2 or past the volume names no data.
-  if (!IsDataCluster(firstCluster) || m_bytesPerCluster == 0) return kErrInvalidParameter;
+  if (!IsDataCluster(firstCluster) || BytesPerCluster() == 0) return kErrInvalidParameter;
 
   // Consecutive clusters of the sequence are read in one request, up to
   // this many bytes; the bytes written are those of a sector-by-sector copy.
   // The buffer is only as large as the file needs: most files are a
   // cluster or two, and 4 MiB zeroed per file costs more than reading them.
-  const uint64_t fileClusters = (size + m_bytesPerCluster - 1) / m_bytesPerCluster;
+  const uint64_t fileClusters = (size + BytesPerCluster() - 1) / BytesPerCluster();
   const uint32_t runClusters = static_cast<uint32_t>(std::max<uint64_t>(
-      1, std::min<uint64_t>(fileClusters, std::min(kFreeRunBytes / m_bytesPerCluster, MaxClustersPerRequest()))));
-  std::vector<uint8_t> buffer(size_t{runClusters} * m_bytesPerCluster);
+      1, std::min<uint64_t>(fileClusters, std::min(kFreeRunBytes / BytesPerCluster(), MaxClustersPerRequest()))));
+  std::vector<uint8_t> buffer(size_t{runClusters} * BytesPerCluster());
 
   uint64_t remaining = size;
   uint32_t cluster = firstCluster;
@@ -31,15 +30,15 @@ int CFATDrive::CopyClusters(DataSink& out, uint32_t firstCluster, uint64_t size,
   while (remaining > 0) {
     if (cluster == 0) return kErrHandleEof;  // no free cluster follows: the data ran off the volume
     uint32_t count = 1;
-    const uint64_t wanted = (remaining + m_bytesPerCluster - 1) / m_bytesPerCluster;
+    const uint64_t wanted = (remaining + BytesPerCluster() - 1) / BytesPerCluster();
     uint32_t next = m_fat.NextFreeAfter(cluster, m_lastCluster);
     while (count < runClusters && count < wanted && next == cluster + count) {
       ++count;
       next = m_fat.NextFreeAfter(next, m_lastCluster);
     }
     if (!ReadClusters(cluster, count, buffer.data())) return m_lastError != kOk ? m_lastError : kErrReadFault;
-    const size_t bytes = static_cast<size_t>(std::min<uint64_t>(remaining, uint64_t{count} * m_bytesPerCluster));
-    const int code = out.Write(buffer.data(), bytes);
+    const size_t bytes = static_cast<size_t>(std::min<uint64_t>(remaining, uint64_t{count} * BytesPerCluster()));
+    const Result code = out.Write(buffer.data(), bytes);
     if (code != kOk) return code;
     remaining -= bytes;
     if (progress) progress->Advance(static_cast<int64_t>(bytes));

@@ -27,6 +27,20 @@ constexpr uint8_t kAttrNotAnEntry = 0xC0;
 
 }  // namespace
 
+void CFATDrive::ScanDirectories(FatEntrySink& sink) {
+  m_sink = &sink;
+  switch (Type()) {
+    case FatType::Fat12: ScanDirectory12(0, {}, true, false); break;
+    case FatType::Fat16: ScanDirectory16(0, {}, true, false); break;
+    case FatType::Fat32: ScanDirectory32(RootCluster(), {}, true, false); break;
+  }
+  m_sink = nullptr;
+}
+
+void CFATDrive::Hand(const FatEntry& entry) {
+  if (m_sink) m_sink->OnEntry(entry);
+}
+
 void CFATDrive::ScanDirectory12(uint16_t firstCluster, const std::string& path, bool isTop, bool insideDeleted) {
   ScanDirectory(firstCluster, path, isTop, insideDeleted);
 }
@@ -50,12 +64,12 @@ void CFATDrive::ScanSubdirectory(uint32_t firstCluster, const std::string& path,
 }
 
 bool CFATDrive::ReadRootArea(std::vector<uint8_t>* buffer) {
-  buffer->assign(size_t{m_rootDirSectors} * m_bytesPerSector, 0);
+  buffer->assign(size_t{m_geometry.rootDirSectors} * BytesPerSector(), 0);
   // One request normally; only a sector size far below 512 needs more.
-  for (uint32_t done = 0; done < m_rootDirSectors;) {
-    const uint32_t count = std::min(m_rootDirSectors - done, kMaxSectorsPerRequest);
-    if (!ReadLogicalSectors16(m_firstRootSector + done, static_cast<uint16_t>(count),
-                              buffer->data() + size_t{done} * m_bytesPerSector)) {
+  for (uint32_t done = 0; done < m_geometry.rootDirSectors;) {
+    const uint32_t count = std::min(m_geometry.rootDirSectors - done, kMaxSectorsPerRequest);
+    if (!ReadLogicalSectors16(m_geometry.firstRootSector + done, static_cast<uint16_t>(count),
+                              buffer->data() + size_t{done} * BytesPerSector())) {
       return false;
     }
     done += count;
@@ -67,7 +81,7 @@ bool CFATDrive::ReadDirectory(uint32_t firstCluster, bool wholeChain, std::vecto
                               std::vector<uint32_t>* clusters) {
   std::vector<uint32_t>& chain = *clusters;
   chain.assign(1, firstCluster);
-  const size_t maxClusters = std::max<size_t>(1, kMaxDirectoryBytes / m_bytesPerCluster);
+  const size_t maxClusters = std::max<size_t>(1, kMaxDirectoryBytes / BytesPerCluster());
   if (wholeChain) {
     std::unordered_set<uint32_t> seen{firstCluster};
     uint32_t cluster = firstCluster;
@@ -83,7 +97,7 @@ bool CFATDrive::ReadDirectory(uint32_t firstCluster, bool wholeChain, std::vecto
   }
 
   try {
-    buffer->assign(chain.size() * m_bytesPerCluster, 0);
+    buffer->assign(chain.size() * BytesPerCluster(), 0);
   } catch (const std::bad_alloc&) {
     buffer->clear();
     return false;
@@ -94,13 +108,13 @@ bool CFATDrive::ReadDirectory(uint32_t firstCluster, bool wholeChain, std::vecto
     size_t end = i + 1;
     while (end < chain.size() && chain[end] == chain[end - 1] + 1 && end - i < perRequest) ++end;
     const uint32_t count = static_cast<uint32_t>(end - i);
-    uint8_t* at = buffer->data() + i * m_bytesPerCluster;
+    uint8_t* at = buffer->data() + i * BytesPerCluster();
     const uint32_t read = ReadClusterRunQuietly(chain[i], count, at);
     if (read < count) {
       // Read the failing cluster again the normal way, so the user hears of it.
       const size_t failed = i + read;
-      if (!ReadClusters(chain[failed], 1, buffer->data() + failed * m_bytesPerCluster)) {
-        buffer->resize(failed * m_bytesPerCluster);
+      if (!ReadClusters(chain[failed], 1, buffer->data() + failed * BytesPerCluster())) {
+        buffer->resize(failed * BytesPerCluster());
         return false;
       }
       end = failed + 1;
@@ -174,7 +188,9 @@ void CFATDrive::ScanDirectory(uint32_t firstCluster, const std::string& path, bo
     m_progressBar->SetStep(1);
   }
 
-  const std::string folderText = isTop ? path + "\\" : path;
+  // The folder below the root that the entries of this directory are in,
+  // and the path of a subfolder of it.
+  const auto below = [&path](const std::string& name) { return path.empty() ? name : path + "\\" + name; };
   LongNameCollector longName;
   const std::span<const uint8_t> bytes(buffer);
   for (size_t i = 0; i < slotCount; ++i) {  // bounded by the directory's size
@@ -194,16 +210,16 @@ void CFATDrive::ScanDirectory(uint32_t firstCluster, const std::string& path, bo
     if (entry.kind != ShortKind::Label) name = longName.EndsBefore(i) ? longName.Name() : ShortDisplayName(slot);
     longName.Clear();
 
-    FoundEntry found;
+    FatEntry found;
     found.name = name;
-    found.folder = folderText;
+    found.folder = path;
     found.isDirectory = isDirectory;
     found.size = entry.size;
     found.writeDate = entry.writeDate;
     found.writeTime = entry.writeTime;
     found.attribute = entry.attribute;
     found.firstCluster = entry.firstCluster;
-    if (type == FatType::Fat16) found.key2 = 0;
+    found.type = type;
 
     bool asDeleted = entry.firstByte == kSlotDeleted;
     if (!asDeleted) {
@@ -213,8 +229,8 @@ void CFATDrive::ScanDirectory(uint32_t firstCluster, const std::string& path, bo
           // tree of which only the top entry was marked deleted, or none) is
           // listed, and what it holds went with it.
           const bool freed = m_fat.IsFree(entry.firstCluster);
-          if (freed && !name.empty()) ListEntry(found);
-          ScanSubdirectory(entry.firstCluster, path + "\\" + name, insideDeleted || freed);
+          if (freed && !name.empty()) Hand(found);
+          ScanSubdirectory(entry.firstCluster, below(name), insideDeleted || freed);
         }
       } else {
         // A file that still looks live inside a deleted folder went with it.
@@ -225,8 +241,8 @@ void CFATDrive::ScanDirectory(uint32_t firstCluster, const std::string& path, bo
     if (!isDirectory && entry.size == 0) continue;
     if (!IsDataCluster(entry.firstCluster)) continue;
     // A first cluster in use now belongs to another file.
-    if (m_fat.IsFree(entry.firstCluster) && !name.empty()) ListEntry(found);
-    if (isDirectory) ScanSubdirectory(entry.firstCluster, path + "\\" + name, true);
+    if (m_fat.IsFree(entry.firstCluster) && !name.empty()) Hand(found);
+    if (isDirectory) ScanSubdirectory(entry.firstCluster, below(name), true);
   }
 
   if (isTop && m_progressBar) m_progressBar->SetPosition(0);

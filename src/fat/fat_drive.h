@@ -1,10 +1,10 @@
 #pragma once
 // CFATDrive: one FAT12, FAT16 or FAT32 volume. It reads the boot sector,
 // keeps the geometry and an image of the first FAT, reads and writes
-// sectors, and runs the FAT scan (directory scan, then on request the
-// free-cluster scan) into the found-entry list. Messages, the list, the
-// count box and the progress bar are reached through the UI ports given to
-// SetDrive and SetMessagePort; a null port is simply not used.
+// sectors, and runs the two scans (the directory scan, and the free-cluster
+// scan), handing every deleted entry they find to a sink. Messages and the
+// progress bar are reached through the ports given to SetDrive and
+// SetMessagePort; a null port is simply not used.
 
 #include <atomic>
 #include <cstdint>
@@ -15,14 +15,13 @@
 #include <vector>
 
 #include "fat/boot_sector.h"
+#include "fat/fat_entry.h"
 #include "fat/fat_table.h"
 #include "platform/data_sink.h"
+#include "platform/result_codes.h"
 #include "platform/volume.h"
-#include "ui/found_list.h"
 #include "ui/message_port.h"
 #include "ui/progress_port.h"
-#include "ui/row_format.h"
-#include "ui/type_lookup.h"
 
 namespace tovane {
 
@@ -48,16 +47,15 @@ class CFATDrive {
   // Re-targets the object at a volume. Only direct access exists here, so
   // `directIo` is recorded and m_directIo stays set. Resets the sector size
   // to 512 for LoadFAT's probe; the previous geometry stays until then.
-  void SetDrive(VolumeHandle volume, uint8_t driveNumber, bool directIo, FoundList* list, TextPort* countBox,
-                ProgressPort* progress);
+  void SetDrive(VolumeHandle volume, uint8_t driveNumber, bool directIo, ProgressPort* progress);
   void SetMessagePort(MessagePort* messages) { m_messages = messages; }
 
   // Reads the boot sector (trying sector sizes of 512 up to 16384 bytes),
   // decides the type, derives the geometry and loads the first FAT.
-  // 0; kResultNotThisFs (15) when sector 0 cannot be read; kResultTooFragmented
-  // (42) for an unknown file system; kResultOverflow (43) when the FAT
-  // cannot be read.
-  int LoadFAT();
+  // 0; kResultNotThisFs when sector 0 cannot be read; kResultUnknownFs when
+  // it describes no FAT volume; kResultFatUnreadable when the FAT cannot be
+  // read.
+  Result LoadFAT();
 
   // `count` sectors from `sector` into `buffer` (count x m_bytesPerSector
   // bytes). The 16 form reports failures to the user; the 32 form is silent.
@@ -66,53 +64,51 @@ class CFATDrive {
   // Writes `count` sectors and reports failures to the user.
   bool WriteLogicalSectors(uint32_t sector, uint16_t count, const uint8_t* buffer);
   // The code of the last failed read or write (0 before any failure).
-  int LastError() const { return m_lastError; }
+  Result LastError() const { return m_lastError; }
 
   // The system's text for a code, in an error box.
-  void ShowSystemError(int code);
+  void ShowSystemError(Result code);
 
-  // The FAT scan: the directory scan from the root, then the offer of the
-  // free-cluster scan, run unless the user cancels. Call after LoadFAT
-  // returned 0.
-  void ScanDrive(const std::string& filter);
+  // The directory scan from the root: every deleted entry whose first
+  // cluster is free goes to `sink`. Call after LoadFAT returned 0.
+  void ScanDirectories(FatEntrySink& sink);
+  // The free-cluster scan: every free cluster of the volume, in ascending
+  // order, examined for deleted entries, which go to `sink`.
+  void ScanFreeClusters(FatEntrySink& sink);
 
   // Scans one directory and, recursively, its subdirectories. `path` is the
-  // folder path without a trailing backslash ("X:" for the root). `isTop`
-  // marks the root call (it drives the progress bar and, on FAT12 and
-  // FAT16, means the fixed root area); `insideDeleted` a directory within a
-  // deleted folder.
+  // folder path below the root (empty for the root). `isTop` marks the root
+  // call (it drives the progress bar and, on FAT12 and FAT16, means the
+  // fixed root area); `insideDeleted` a directory within a deleted folder.
   void ScanDirectory12(uint16_t firstCluster, const std::string& path, bool isTop, bool insideDeleted);
   void ScanDirectory16(uint16_t firstCluster, const std::string& path, bool isTop, bool insideDeleted);
   void ScanDirectory32(uint32_t firstCluster, const std::string& path, bool isTop, bool insideDeleted);
 
-  // The free-cluster scan: every free cluster of the volume, in ascending
-  // order, examined for deleted entries, listed under `path`.
-  void ScanFreeClusters12(const std::string& path);
-  void ScanFreeClusters16(const std::string& path);
-  void ScanFreeClusters32(const std::string& path);
-  // Reads one cluster and lists the deleted entries in it; false when it
+  void ScanFreeClusters12();
+  void ScanFreeClusters16();
+  void ScanFreeClusters32();
+  // Reads one cluster and hands on the deleted entries in it; false when it
   // cannot be read (or is not a cluster of the volume).
-  bool ScanFreeCluster(const std::string& path, uint32_t cluster);
-
-  static std::string MakeAttributeText(uint8_t attribute);
+  bool ScanFreeCluster(uint32_t cluster, FatEntrySink& sink);
 
   // Geometry and FAT image, as the last successful LoadFAT left them.
   uint8_t DriveNumber() const { return m_driveNumber; }
-  bool IsFat12() const { return m_isFat12; }
-  bool IsFat16() const { return m_isFat16; }
-  bool IsFat32() const { return !m_isFat12 && !m_isFat16; }
-  FatType Type() const { return m_isFat12 ? FatType::Fat12 : m_isFat16 ? FatType::Fat16 : FatType::Fat32; }
+  bool IsFat12() const { return m_geometry.type == FatType::Fat12; }
+  bool IsFat16() const { return m_geometry.type == FatType::Fat16; }
+  bool IsFat32() const { return m_geometry.type == FatType::Fat32; }
+  FatType Type() const { return m_geometry.type; }
   bool DirectIo() const { return m_directIo; }
-  uint16_t BytesPerSector() const { return m_bytesPerSector; }
-  uint16_t RootEntries() const { return m_rootEntries; }
-  uint8_t SectorsPerCluster() const { return m_sectorsPerCluster; }
-  uint8_t FatCount() const { return m_fatCount; }
-  uint16_t ReservedSectors() const { return m_reservedSectors; }
-  uint32_t FatSectors() const { return m_fatSectors; }
-  uint32_t RootCluster() const { return m_rootCluster; }
-  uint32_t BytesPerCluster() const { return m_bytesPerCluster; }
-  uint32_t FirstDataSector() const { return m_firstDataSector; }
-  uint32_t TotalSectors() const { return m_totalSectors; }
+  const FatGeometry& Geometry() const { return m_geometry; }
+  uint16_t BytesPerSector() const { return m_geometry.bytesPerSector; }
+  uint16_t RootEntries() const { return m_geometry.rootEntries; }
+  uint8_t SectorsPerCluster() const { return m_geometry.sectorsPerCluster; }
+  uint8_t FatCount() const { return m_geometry.fatCount; }
+  uint16_t ReservedSectors() const { return m_geometry.reservedSectors; }
+  uint32_t FatSectors() const { return m_geometry.fatSectors; }
+  uint32_t RootCluster() const { return m_geometry.rootCluster; }
+  uint32_t BytesPerCluster() const { return m_geometry.bytesPerCluster; }
+  uint32_t FirstDataSector() const { return m_geometry.firstDataSector; }
+  uint32_t TotalSectors() const { return m_geometry.totalSectors; }
   // The highest cluster number that lies on the volume and has an entry in
   // the FAT image; data clusters are 2 .. LastCluster().
   uint32_t LastCluster() const { return m_lastCluster; }
@@ -120,8 +116,6 @@ class CFATDrive {
   FatTable& Fat() { return m_fat; }
   const VolumeHandle& GetVolume() const { return m_volume; }
   std::span<const uint8_t> BootSectorBytes() const { return m_bootSector; }
-  // Rows listed by the running or last scan.
-  int RowCount() const { return m_fatRowCount; }
 
   // A cluster that holds data: 2 .. LastCluster().
   bool IsDataCluster(uint32_t cluster) const { return cluster >= 2 && cluster <= m_lastCluster; }
@@ -136,25 +130,26 @@ class CFATDrive {
   // `firstCluster`, following the deleted-data rule. 0, or the code of the
   // failed read or write; kErrInvalidParameter for a first cluster that is
   // not a data cluster, kErrHandleEof when the volume ends before the data.
-  int CopyClusters(DataSink& out, uint32_t firstCluster, uint64_t size, ProgressPort* progress);
+  Result CopyClusters(DataSink& out, uint32_t firstCluster, uint64_t size, ProgressPort* progress);
 
   // Wipe. The volume to write through (opened for writing by the wipe).
   void ReplaceVolume(VolumeHandle volume) { m_volume = std::move(volume); }
   // Reads the first FAT again: the volume may have changed since the scan,
   // and a wipe must neither undo an allocation nor zero a cluster that a
-  // live file has taken since. 0 or kResultOverflow.
-  int RefreshFat();
+  // live file has taken since. 0, kResultFatUnreadable, or kResultVolumeChanged
+  // when the FAT no longer has the size it had.
+  Result RefreshFat();
   // Erases one row's traces: for a free-cluster row (slotCluster != 0) its
   // 32-byte directory slot; otherwise the data sectors recovery would read
   // and the first cluster's FAT entry (set to end of chain in every FAT
-  // copy). 0; kResultOverflow when the FAT could not be written; a system
-  // error; kErrInvalidParameter for a slot or cluster outside the volume
-  // (nothing is written then).
-  int WipeEntry(uint32_t firstCluster, int32_t size, uint32_t slotCluster, uint32_t slotOffset,
-                ProgressPort* progress);
+  // copy). 0; kResultFatNotWritten when the FAT could not be written; a
+  // system error; kErrInvalidParameter for a slot or cluster outside the
+  // volume (nothing is written then).
+  Result WipeEntry(uint32_t firstCluster, uint32_t size, uint32_t slotCluster, uint32_t slotOffset,
+                   ProgressPort* progress);
 
  private:
-  int ReadFatImage(std::vector<uint8_t>* image);
+  Result ReadFatImage(std::vector<uint8_t>* image);
   bool WriteClusters(uint32_t first, uint32_t count, const uint8_t* buffer);
   // A run of consecutive free clusters read in one request.
   struct FreeRun {
@@ -163,7 +158,7 @@ class CFATDrive {
     uint32_t count = 0;
   };
 
-  int ReadSectors(uint32_t sector, uint32_t count, uint8_t* buffer);
+  Result ReadSectors(uint32_t sector, uint32_t count, uint8_t* buffer);
   bool ReadSectorsLoud(uint32_t sector, uint32_t count, uint8_t* buffer);
   void Show(const Message& message);
   void ShowText(int stringId, MessageIcon icon);
@@ -181,58 +176,27 @@ class CFATDrive {
   // when a read failed, with `buffer` cut to the clusters read before it.
   bool ReadDirectory(uint32_t firstCluster, bool wholeChain, std::vector<uint8_t>* buffer,
                      std::vector<uint32_t>* chain);
-  void ScanFreeClustersWide(const std::string& path);
-
-  // What a row shows of one entry.
-  struct FoundEntry {
-    std::string name;
-    std::string folder;  // column 1
-    bool isDirectory = false;
-    uint32_t size = 0;
-    uint16_t writeDate = 0;
-    uint16_t writeTime = 0;
-    uint8_t attribute = 0;
-    uint32_t firstCluster = 0;
-    std::optional<int64_t> key2;  // column 7
-    std::optional<int64_t> key3;  // column 8
-  };
-  // Lists an entry that passes the name filter.
-  void ListEntry(const FoundEntry& entry);
-
+  void ScanFreeClustersWide();
   std::span<const uint8_t> FreeClusterBytes(uint32_t cluster, FreeRun* run);
-  void ExamineFreeCluster(const std::string& path, uint32_t cluster, std::span<const uint8_t> bytes);
+  void ExamineFreeCluster(uint32_t cluster, std::span<const uint8_t> bytes);
+  void Hand(const FatEntry& entry);
 
   uint8_t m_driveNumber = 0;
   std::vector<uint8_t> m_bootSector;
-  FoundList* m_listView = nullptr;
-  TextPort* m_countBox = nullptr;
   ProgressPort* m_progressBar = nullptr;
-  NameFilter m_nameFilter;
-  bool m_isFat16 = false;
-  bool m_isFat12 = false;
   bool m_directIo = true;
-  uint16_t m_bytesPerSector = 512;
-  uint16_t m_rootEntries = 0;
-  uint8_t m_sectorsPerCluster = 0;
-  uint8_t m_fatCount = 0;
-  uint16_t m_reservedSectors = 0;
-  uint32_t m_fatSectors = 0;
-  uint32_t m_rootCluster = 0;
-  uint32_t m_bytesPerCluster = 0;
-  uint32_t m_firstDataSector = 0;
+  // The geometry of the last successful load; only its sector size (the
+  // probe's) is set before that.
+  FatGeometry m_geometry;
   FatTable m_fat;
   VolumeHandle m_volume;
 
   MessagePort* m_messages = nullptr;
-  uint32_t m_totalSectors = 0;
-  uint32_t m_firstRootSector = 0;
-  uint32_t m_rootDirSectors = 0;
   uint32_t m_lastCluster = 0;
-  int m_lastError = 0;
+  Result m_lastError = kOk;
 
   // State of one scan.
-  int m_fatRowCount = 0;
-  TypeLookup m_typeLookup;
+  FatEntrySink* m_sink = nullptr;
   // Directories already scanned, by first cluster and whether they were
   // entered from within a deleted folder: each is read at most once in
   // either way, so a tree that leads back into itself ends.

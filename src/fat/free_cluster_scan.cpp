@@ -1,5 +1,5 @@
 // The free-cluster scan: every cluster the FAT marks free is read and its
-// deleted entries are listed, which finds files whose folder is gone. Runs
+// deleted entries are handed on, which finds files whose folder is gone. Runs
 // of consecutive free clusters are read in one request; the rows, their
 // order and the stop checks are those of reading one cluster at a time.
 
@@ -19,21 +19,33 @@ bool PlausibleSecondByte(uint8_t byte) { return (byte >= '0' && byte <= '9') || 
 
 }  // namespace
 
-bool CFATDrive::ScanFreeCluster(const std::string& path, uint32_t cluster) {
+void CFATDrive::ScanFreeClusters(FatEntrySink& sink) {
+  m_sink = &sink;
+  switch (Type()) {
+    case FatType::Fat12: ScanFreeClusters12(); break;
+    case FatType::Fat16: ScanFreeClusters16(); break;
+    case FatType::Fat32: ScanFreeClusters32(); break;
+  }
+  m_sink = nullptr;
+}
+
+bool CFATDrive::ScanFreeCluster(uint32_t cluster, FatEntrySink& sink) {
   if (!IsDataCluster(cluster)) return false;
-  std::vector<uint8_t> buffer(m_bytesPerCluster);
+  std::vector<uint8_t> buffer(BytesPerCluster());
   if (!ReadClusters(cluster, 1, buffer.data())) return false;
-  ExamineFreeCluster(path, cluster, buffer);
+  m_sink = &sink;
+  ExamineFreeCluster(cluster, buffer);
+  m_sink = nullptr;
   return true;
 }
 
 std::span<const uint8_t> CFATDrive::FreeClusterBytes(uint32_t cluster, FreeRun* run) {
   if (run->count > 0 && cluster >= run->first && cluster - run->first < run->count) {
-    return std::span<const uint8_t>(run->buffer).subspan(size_t{cluster - run->first} * m_bytesPerCluster,
-                                                         m_bytesPerCluster);
+    return std::span<const uint8_t>(run->buffer).subspan(size_t{cluster - run->first} * BytesPerCluster(),
+                                                         BytesPerCluster());
   }
-  const uint32_t maxRun = std::max<uint32_t>(1, std::min(kFreeRunBytes / m_bytesPerCluster, MaxClustersPerRequest()));
-  if (run->buffer.size() < size_t{maxRun} * m_bytesPerCluster) run->buffer.resize(size_t{maxRun} * m_bytesPerCluster);
+  const uint32_t maxRun = std::max<uint32_t>(1, std::min(kFreeRunBytes / BytesPerCluster(), MaxClustersPerRequest()));
+  if (run->buffer.size() < size_t{maxRun} * BytesPerCluster()) run->buffer.resize(size_t{maxRun} * BytesPerCluster());
   uint32_t count = 1;
   while (count < maxRun && cluster + count <= m_lastCluster && m_fat.IsFree(cluster + count)) ++count;
 
@@ -45,10 +57,10 @@ std::span<const uint8_t> CFATDrive::FreeClusterBytes(uint32_t cluster, FreeRun* 
     if (!ReadClusters(cluster, 1, run->buffer.data())) return {};
     run->count = 1;
   }
-  return std::span<const uint8_t>(run->buffer).first(m_bytesPerCluster);
+  return std::span<const uint8_t>(run->buffer).first(BytesPerCluster());
 }
 
-void CFATDrive::ExamineFreeCluster(const std::string& path, uint32_t cluster, std::span<const uint8_t> bytes) {
+void CFATDrive::ExamineFreeCluster(uint32_t cluster, std::span<const uint8_t> bytes) {
   const FatType type = Type();
   LongNameCollector longName;
   const size_t slotCount = bytes.size() / kSlotSize;
@@ -78,21 +90,22 @@ void CFATDrive::ExamineFreeCluster(const std::string& path, uint32_t cluster, st
     // A size of 0 has nothing to recover, and a first cluster off the
     // volume names no data.
     if (entry.size == 0 || !IsDataCluster(entry.firstCluster)) continue;
-    FoundEntry found;
+    FatEntry found;
     found.name = std::move(name);
-    found.folder = path;
+    found.inFreeCluster = true;
     found.size = entry.size;
     found.writeDate = entry.writeDate;
     found.writeTime = entry.writeTime;
     found.attribute = entry.attribute;
     found.firstCluster = entry.firstCluster;
-    found.key2 = cluster;
-    found.key3 = static_cast<int64_t>(i * kSlotSize);
-    ListEntry(found);
+    found.type = type;
+    found.slotCluster = cluster;
+    found.slotOffset = static_cast<uint32_t>(i * kSlotSize);
+    Hand(found);
   }
 }
 
-void CFATDrive::ScanFreeClusters12(const std::string& path) {
+void CFATDrive::ScanFreeClusters12() {
   // Three bytes of the image hold the entries of a pair of clusters; the
   // pairs run up to the last cluster of the volume.
   const uint32_t pairs = static_cast<uint32_t>(std::min<uint64_t>(m_fat.size() / 3, uint64_t{m_lastCluster} / 2 + 1));
@@ -112,18 +125,18 @@ void CFATDrive::ScanFreeClusters12(const std::string& path) {
         stop = true;
         break;
       }
-      ExamineFreeCluster(path, cluster, bytes);
+      ExamineFreeCluster(cluster, bytes);
     }
     if (!stop && m_progressBar) m_progressBar->StepIt();
   }
   if (m_progressBar) m_progressBar->SetPosition(0);
 }
 
-void CFATDrive::ScanFreeClusters16(const std::string& path) { ScanFreeClustersWide(path); }
+void CFATDrive::ScanFreeClusters16() { ScanFreeClustersWide(); }
 
-void CFATDrive::ScanFreeClusters32(const std::string& path) { ScanFreeClustersWide(path); }
+void CFATDrive::ScanFreeClusters32() { ScanFreeClustersWide(); }
 
-void CFATDrive::ScanFreeClustersWide(const std::string& path) {
+void CFATDrive::ScanFreeClustersWide() {
   const uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(m_fat.EntryCount(), uint64_t{m_lastCluster} + 1));
   if (m_progressBar) {
     m_progressBar->SetPosition(0);
@@ -136,7 +149,7 @@ void CFATDrive::ScanFreeClustersWide(const std::string& path) {
     if (m_fat.IsFree(cluster)) {
       const auto bytes = FreeClusterBytes(cluster, &run);
       if (bytes.empty()) break;
-      ExamineFreeCluster(path, cluster, bytes);
+      ExamineFreeCluster(cluster, bytes);
     }
     if (cluster % 256 == 0 && m_progressBar) m_progressBar->StepIt();
   }

@@ -59,8 +59,8 @@ bool AttributeNameIs(std::span<const uint8_t> record, const AttributeHeader& hea
   return own.size() == name.size() && std::equal(own.begin(), own.end(), name.begin());
 }
 
-int ResidentValue(std::span<const uint8_t> record, const AttributeHeader& header,
-                  std::span<const uint8_t>* value) {
+Result ResidentValue(std::span<const uint8_t> record, const AttributeHeader& header,
+                     std::span<const uint8_t>* value) {
   const size_t start = header.offset + header.valueOffset;
   if (header.nonResident || !Fits(record.size(), start, header.valueLength)) return kResultValueOutside;
   *value = record.subspan(start, header.valueLength);

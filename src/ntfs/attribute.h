@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/result_codes.h"
+
 namespace tovane {
 
 struct AttributeHeader {
@@ -47,8 +49,8 @@ bool AttributeNameIs(std::span<const uint8_t> record, const AttributeHeader& hea
 
 // A resident value. Returns 0, or kResultValueOutside (44) when the value
 // does not lie inside the record.
-int ResidentValue(std::span<const uint8_t> record, const AttributeHeader& header,
-                  std::span<const uint8_t>* value);
+Result ResidentValue(std::span<const uint8_t> record, const AttributeHeader& header,
+                     std::span<const uint8_t>* value);
 
 // The run list bytes of a non-resident attribute: from its run list offset
 // to the attribute's end (empty when the offset lies outside).

@@ -24,7 +24,7 @@ constexpr bool IsPowerOfTwo(uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 }  // namespace
 
-int ParseBootSector(std::span<const uint8_t> bytes, NtfsBootSector* out) {
+Result ParseBootSector(std::span<const uint8_t> bytes, NtfsBootSector* out) {
   LeReader r(bytes);
   const auto oem = r.Bytes(kOemName, 4);
   if (!r.ok() || oem[0] != 'N' || oem[1] != 'T' || oem[2] != 'F' || oem[3] != 'S') return kResultNotThisFs;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/result_codes.h"
+
 namespace tovane {
 
 struct NtfsBootSector {
@@ -24,6 +26,6 @@ inline constexpr size_t kBootSectorReadSize = 4096;
 // the OEM name does not start with "NTFS"; kErrInvalidParameter (87) when the
 // geometry cannot describe a volume (a zero, non-power-of-two or oversized
 // sector, cluster or record size).
-int ParseBootSector(std::span<const uint8_t> bytes, NtfsBootSector* out);
+Result ParseBootSector(std::span<const uint8_t> bytes, NtfsBootSector* out);
 
 }  // namespace tovane

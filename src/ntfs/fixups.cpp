@@ -1,5 +1,7 @@
 #include "ntfs/fixups.h"
 
+#include <cstring>
+
 #include "ntfs/ntfs_layout.h"
 #include "platform/le_reader.h"
 
@@ -29,6 +31,13 @@ FixupResult ApplyFixups(std::span<uint8_t> record) {
     check[1] = saved[1];
   }
   return result;
+}
+
+bool CopyRecordFixedUp(std::span<const uint8_t> buffer, uint64_t index, uint32_t recordSize, std::span<uint8_t> out) {
+  if (recordSize == 0 || out.size() < recordSize || index >= buffer.size() / recordSize) return false;
+  std::memcpy(out.data(), buffer.data() + index * recordSize, recordSize);
+  ApplyFixups(out.first(recordSize));
+  return true;
 }
 
 }  // namespace tovane

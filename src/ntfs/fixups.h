@@ -21,4 +21,10 @@ struct FixupResult {
 // does not fit the record is not applied at all.
 FixupResult ApplyFixups(std::span<uint8_t> record);
 
+// Copies record `index` of `buffer` (records of `recordSize` bytes one after
+// the other, as the MFT holds them) into `out` and applies its update
+// sequence there; false when the buffer does not hold that record whole or
+// `out` is too small.
+bool CopyRecordFixedUp(std::span<const uint8_t> buffer, uint64_t index, uint32_t recordSize, std::span<uint8_t> out);
+
 }  // namespace tovane

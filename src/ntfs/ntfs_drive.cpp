@@ -7,6 +7,7 @@
 
 #include "ntfs/attribute_list.h"
 #include "ntfs/boot_sector.h"
+#include "ntfs/file_record.h"
 #include "ntfs/fixups.h"
 #include "ntfs/name_text.h"
 #include "ntfs/ntfs_layout.h"
@@ -22,10 +23,6 @@ namespace tovane {
 using namespace ntfs;
 
 namespace {
-
-bool HasFileSignature(std::span<const uint8_t> record) {
-  return record.size() >= 4 && record[0] == 'F' && record[1] == 'I' && record[2] == 'L' && record[3] == 'E';
-}
 
 const std::string& UnknownText() {
   static const std::string text = UiString(kStrUnknown);
@@ -81,7 +78,7 @@ void CNTFSDrive::PrepareRecord(CMFTRecord* record) {
   record->SetRecordSource(m_bufferIsMft ? this : nullptr);
 }
 
-int CNTFSDrive::Initialize(uint32_t* recordCount) {
+Result CNTFSDrive::Initialize(uint32_t* recordCount) {
   // Reuse only an MFT that the last load of this volume completed.
   if (m_sameVolume && !m_fullScan && m_bufferIsMft) {
     m_mftLoaded = true;
@@ -95,9 +92,9 @@ int CNTFSDrive::Initialize(uint32_t* recordCount) {
   if (m_volumeStart > static_cast<uint64_t>(INT64_MAX) && m_messages != nullptr)
     m_messages->Show({kTextInitializeSeekFailed, {}, MessageIcon::Warning, MessageButtons::OkCancel});
   std::vector<uint8_t> boot(kBootSectorReadSize);
-  if (const int r = m_volume->ReadAt(m_volumeStart, boot.data(), boot.size()); r != kOk) return r;
+  if (const Result r = m_volume->ReadAt(m_volumeStart, boot.data(), boot.size()); r != kOk) return r;
   NtfsBootSector bs;
-  if (const int r = ParseBootSector(boot, &bs); r != kOk) return r;
+  if (const Result r = ParseBootSector(boot, &bs); r != kOk) return r;
   m_bytesPerSector = bs.bytesPerSector;
   m_clusterSize = bs.clusterSize;
   m_recordSize = bs.recordSize;
@@ -113,7 +110,7 @@ int CNTFSDrive::Initialize(uint32_t* recordCount) {
   }
 
   m_mftLoaded = true;
-  int result;
+  Result result;
   {
     WaitWindow wait(m_wait, kWaitLoadingMft);
     result = LoadMFT(bs.mftLcn, recordCount, false);
@@ -126,7 +123,7 @@ int CNTFSDrive::Initialize(uint32_t* recordCount) {
   return result;
 }
 
-int CNTFSDrive::LoadMFT(uint64_t lcn, uint32_t* recordCount, bool mirror) {
+Result CNTFSDrive::LoadMFT(uint64_t lcn, uint32_t* recordCount, bool mirror) {
   if (!m_mftLoaded) return kResultNoMft;
   if (m_clusterSize == 0 || m_recordScratch.size() < m_recordSize) return kErrInvalidParameter;
   if (lcn > (static_cast<uint64_t>(INT64_MAX) - m_volumeStart) / m_clusterSize) {
@@ -134,7 +131,7 @@ int CNTFSDrive::LoadMFT(uint64_t lcn, uint32_t* recordCount, bool mirror) {
     return kErrNegativeSeek;
   }
   const uint64_t offset = m_volumeStart + lcn * m_clusterSize;
-  if (const int r = m_volume->ReadAt(offset, m_recordScratch.data(), m_recordSize); r != kOk)
+  if (const Result r = m_volume->ReadAt(offset, m_recordScratch.data(), m_recordSize); r != kOk)
     return mirror ? r : kErrFileNotFound;
   ApplyFixups(std::span<uint8_t>(m_recordScratch).first(m_recordSize));
 
@@ -149,9 +146,9 @@ int CNTFSDrive::LoadMFT(uint64_t lcn, uint32_t* recordCount, bool mirror) {
   CMFTRecord record;
   record.SetVolumeHandle(m_volume.get());
   record.SetMessagePort(m_messages);
-  if (const int r = record.SetGeometry(m_volumeStart, m_recordSize, m_clusterSize, m_totalClusters); r != kOk)
+  if (const Result r = record.SetGeometry(m_volumeStart, m_recordSize, m_clusterSize, m_totalClusters); r != kOk)
     return r;
-  if (const int r = record.ParseRecord(std::span<const uint8_t>(m_recordScratch).first(m_recordSize), &m_runs);
+  if (const Result r = record.ReadMftData(std::span<const uint8_t>(m_recordScratch).first(m_recordSize), &m_runs);
       r != kOk) {
     m_runs.Clear();
     return r;
@@ -169,39 +166,40 @@ int CNTFSDrive::LoadMFT(uint64_t lcn, uint32_t* recordCount, bool mirror) {
   return kOk;
 }
 
-int CNTFSDrive::FetchRecord(uint64_t index, std::span<uint8_t> out) {
-  if (!m_bufferIsMft) return kResultNoMft;
-  if (out.size() < m_recordSize || index >= m_mftDataSize / m_recordSize) return kResultIndexPastMft;
-  std::memcpy(out.data(), m_mft.data() + index * m_recordSize, m_recordSize);
-  ApplyFixups(out.first(m_recordSize));
-  return kOk;
+Result CNTFSDrive::CopyBufferedRecord(uint64_t index, std::span<uint8_t> out) const {
+  const auto buffer = std::span<const uint8_t>(m_mft).first(static_cast<size_t>(m_mftDataSize));
+  return CopyRecordFixedUp(buffer, index, m_recordSize, out) ? kOk : kResultIndexPastMft;
 }
 
-int CNTFSDrive::GetFileDetail(uint32_t index, FileDetail* detail, bool withPath) {
+Result CNTFSDrive::FetchRecord(uint64_t index, std::span<uint8_t> out) {
+  if (!m_bufferIsMft) return kResultNoMft;
+  return CopyBufferedRecord(index, out);
+}
+
+Result CNTFSDrive::GetFileDetail(uint32_t index, FileDetail* detail, bool withPath) {
   return ReadDetail(index, detail, withPath, true);
 }
 
-int CNTFSDrive::GetRecordDetail(uint32_t index, FileDetail* detail, bool withPath) {
+Result CNTFSDrive::GetRecordDetail(uint32_t index, FileDetail* detail, bool withPath) {
   return ReadDetail(index, detail, withPath, false);
 }
 
-int CNTFSDrive::ReadDetail(uint32_t index, FileDetail* detail, bool withPath, bool rejectInUse) {
+Result CNTFSDrive::ReadDetail(uint32_t index, FileDetail* detail, bool withPath, bool rejectInUse) {
   if (!m_mftLoaded) return kResultNoMft;
-  if ((uint64_t{index} + 1) * m_recordSize > m_mftDataSize) return kResultIndexPastMft;
   if (m_recordScratch.size() < m_recordSize) return kErrInvalidParameter;
   const auto scratch = std::span<uint8_t>(m_recordScratch).first(m_recordSize);
-  std::memcpy(scratch.data(), m_mft.data() + uint64_t{index} * m_recordSize, m_recordSize);
-  ApplyFixups(scratch);
-  // Zeroed, wiped or foreign bytes: nothing a row could be made of.
-  if (!HasFileSignature(scratch)) return kResultRecordUnusable;
-  // An extension record holds attributes of the file in its base record;
-  // it is no file of its own.
-  if (RecordNumber(LoadU64(&scratch[kRecBaseReference])) != 0) return kResultRecordUnusable;
+  if (const Result r = CopyBufferedRecord(index, scratch); r != kOk) return r;
+  // Zeroed, wiped or foreign bytes: nothing a row could be made of. An
+  // extension record holds attributes of the file in its base record; it
+  // is no file of its own.
+  RecordHeader header;
+  if (!HasFileSignature(scratch) || !ReadRecordHeader(scratch, &header) || header.IsExtension())
+    return kResultRecordUnusable;
 
   CMFTRecord record;
   PrepareRecord(&record);
   record.SetRejectInUse(rejectInUse);
-  if (const int r = record.ParseRecord(scratch); r != kOk) return r;
+  if (const Result r = record.ParseRecord(scratch); r != kOk) return r;
 
   detail->Clear();
   detail->creationTime = record.Time(0);
@@ -240,7 +238,8 @@ bool CNTFSDrive::FetchExtension(uint64_t extension, uint32_t base) {
   if (extension == base || FetchRecord(extension, m_extensionScratch) != kOk) return false;
   const auto record = std::span<const uint8_t>(m_extensionScratch).first(m_recordSize);
   // Gone, or reused by another file since.
-  return HasFileSignature(record) && RecordNumber(LoadU64(&record[kRecBaseReference])) == base;
+  RecordHeader header;
+  return HasFileSignature(record) && ReadRecordHeader(record, &header) && RecordNumber(header.baseReference) == base;
 }
 
 void CNTFSDrive::ResolveListed(uint32_t index, const CMFTRecord& base, bool wantName, bool wantData,
@@ -260,7 +259,7 @@ void CNTFSDrive::ResolveListed(uint32_t index, const CMFTRecord& base, bool want
   const auto extension = std::span<const uint8_t>(m_extensionScratch).first(m_recordSize);
 
   uint64_t dataAt = UINT64_MAX;
-  bool win32 = false;
+  bool settled = false;
   AttributeListWalker entries(list);
   AttributeListEntry e;
   // Bounded by the list's entries; each name entry costs a record copy.
@@ -272,21 +271,20 @@ void CNTFSDrive::ResolveListed(uint32_t index, const CMFTRecord& base, bool want
         dataAt = RecordNumber(e.reference);
       }
     }
-    // The same choice as in a base record: no DOS alias, a Win32 name wins.
-    if (e.type != kAttrFileName || !wantName || win32 || !FetchExtension(RecordNumber(e.reference), index)) continue;
+    if (e.type != kAttrFileName || !wantName || settled || !FetchExtension(RecordNumber(e.reference), index)) continue;
+    // The same choice as in a base record, over this extension's names.
+    FileNameChooser names;
     AttributeWalker walk(extension, LoadU16(&extension[kRecFirstAttribute]));
     AttributeHeader h;
     std::span<const uint8_t> value;
-    while (!win32 && walk.Next(&h)) {
-      if (h.type != kAttrFileName || ResidentValue(extension, h, &value) != kOk || value.size() < kFnName ||
-          !Fits(value.size(), kFnName, size_t{value[kFnNameLength]} * 2) || value[kFnNamespace] == kNamespaceDos)
-        continue;
-      detail->name.clear();
-      AppendUtf16LeAsUtf8(value.subspan(kFnName, size_t{value[kFnNameLength]} * 2), &detail->name);
-      detail->nameFlags = LoadU32(&value[kFnFlags]);
-      detail->parentReference = LoadU64(&value[kFnParentReference]);
-      win32 = value[kFnNamespace] == kNamespaceWin32;
-    }
+    while (!names.Settled() && walk.Next(&h))
+      if (h.type == kAttrFileName && ResidentValue(extension, h, &value) == kOk) names.Offer(value);
+    if (names.Chosen().empty()) continue;
+    detail->name.clear();
+    AppendUtf16LeAsUtf8(FileNameText(names.Chosen()), &detail->name);
+    detail->nameFlags = FileNameFlags(names.Chosen());
+    detail->parentReference = FileNameParent(names.Chosen());
+    settled = names.Settled();
   }
   if (!wantData || dataAt == UINT64_MAX || !FetchExtension(dataAt, index)) return;
   AttributeWalker walk(extension, LoadU16(&extension[kRecFirstAttribute]));
@@ -321,8 +319,11 @@ void CNTFSDrive::BuildParentPath(uint64_t parentReference, std::string* path) {
       unknown = true;
       break;
     }
-    FetchRecord(index, scratch);
     CMFTRecord folder;
+    if (FetchRecord(index, scratch) != kOk) {
+      unknown = true;
+      break;
+    }
     PrepareRecord(&folder);
     if (folder.ParseNameOnly(scratch) != kOk || (folder.NameFlags() & 0x10000000u) == 0) {
       unknown = true;
@@ -345,36 +346,32 @@ void CNTFSDrive::BuildParentPath(uint64_t parentReference, std::string* path) {
   path->erase(0, lead == std::string::npos ? path->size() : lead);
 }
 
-int CNTFSDrive::CopyRecordData(uint32_t index, DataSink& out, uint64_t size, ProgressPort* progress) {
+Result CNTFSDrive::BufferedRecord(uint32_t index, std::vector<uint8_t>* record) const {
   if (!m_mftLoaded) return kResultNoMft;
-  if ((uint64_t{index} + 1) * m_recordSize > m_mftDataSize || m_recordScratch.size() < m_recordSize)
-    return kResultIndexPastMft;
-  std::vector<uint8_t> record(m_mft.begin() + static_cast<ptrdiff_t>(uint64_t{index} * m_recordSize),
-                              m_mft.begin() + static_cast<ptrdiff_t>((uint64_t{index} + 1) * m_recordSize));
-  ApplyFixups(record);
+  record->resize(m_recordSize);
+  return CopyBufferedRecord(index, *record);
+}
+
+Result CNTFSDrive::CopyRecordData(uint32_t index, DataSink& out, uint64_t size, ProgressPort* progress) {
+  std::vector<uint8_t> record;
+  if (const Result r = BufferedRecord(index, &record); r != kOk) return r;
   CMFTRecord parser;
   PrepareRecord(&parser);
   return parser.CopyStreamsToFile(record, index, out, size, progress);
 }
 
-int CNTFSDrive::ListNamedStreams(uint32_t index, std::vector<NamedStream>* streams) {
+Result CNTFSDrive::ListNamedStreams(uint32_t index, std::vector<NamedStream>* streams) {
   streams->clear();
-  if (!m_mftLoaded) return kResultNoMft;
-  if ((uint64_t{index} + 1) * m_recordSize > m_mftDataSize) return kResultIndexPastMft;
-  std::vector<uint8_t> record(m_mft.begin() + static_cast<ptrdiff_t>(uint64_t{index} * m_recordSize),
-                              m_mft.begin() + static_cast<ptrdiff_t>((uint64_t{index} + 1) * m_recordSize));
-  ApplyFixups(record);
+  std::vector<uint8_t> record;
+  if (const Result r = BufferedRecord(index, &record); r != kOk) return r;
   CMFTRecord parser;
   PrepareRecord(&parser);
   return parser.ListNamedStreams(record, index, streams);
 }
 
-int CNTFSDrive::CopyNamedStream(uint32_t index, const std::string& name, DataSink& out, ProgressPort* progress) {
-  if (!m_mftLoaded) return kResultNoMft;
-  if ((uint64_t{index} + 1) * m_recordSize > m_mftDataSize) return kResultIndexPastMft;
-  std::vector<uint8_t> record(m_mft.begin() + static_cast<ptrdiff_t>(uint64_t{index} * m_recordSize),
-                              m_mft.begin() + static_cast<ptrdiff_t>((uint64_t{index} + 1) * m_recordSize));
-  ApplyFixups(record);
+Result CNTFSDrive::CopyNamedStream(uint32_t index, const std::string& name, DataSink& out, ProgressPort* progress) {
+  std::vector<uint8_t> record;
+  if (const Result r = BufferedRecord(index, &record); r != kOk) return r;
   const std::u16string wide = Utf8ToUtf16(name);
   std::vector<uint8_t> utf16(wide.size() * 2);
   for (size_t i = 0; i < wide.size(); ++i) StoreU16(&utf16[2 * i], static_cast<uint16_t>(wide[i]));
@@ -389,7 +386,7 @@ void CNTFSDrive::EmptyRecordBuffer() {
   m_bufferIsMft = false;
 }
 
-int CNTFSDrive::AppendFoundCluster(const uint8_t* cluster) {
+Result CNTFSDrive::AppendFoundCluster(const uint8_t* cluster) {
   const uint32_t unit = FullScanUnitSize();
   if (unit == 0) return kErrInvalidParameter;
   const uint64_t at = uint64_t{m_appendedClusters} * unit;
@@ -423,7 +420,7 @@ bool CNTFSDrive::LocateRecord(uint32_t index, uint64_t* volumeOffset) const {
 
 namespace tovane {
 
-int CNTFSDrive::DeleteFile(uint32_t index, int32_t cluster, uint32_t position) {
+Result CNTFSDrive::DeleteFile(uint32_t index, int64_t cluster, uint32_t position) {
   if (m_volume == nullptr) return kErrInvalidHandle;
   if (m_recordSize == 0 || m_clusterSize == 0) return kResultNoMft;
   uint64_t offset = 0;
@@ -447,12 +444,13 @@ int CNTFSDrive::DeleteFile(uint32_t index, int32_t cluster, uint32_t position) {
   // The list is as old as the scan: a record that a file took since then
   // belongs to that file.
   std::vector<uint8_t> current(m_recordSize);
-  if (const int r = m_volume->ReadAt(offset, current.data(), current.size()); r != kOk) return r;
+  if (const Result r = m_volume->ReadAt(offset, current.data(), current.size()); r != kOk) return r;
   ApplyFixups(current);
-  if (HasFileSignature(current) && (LoadU16(&current[kRecFlags]) & kRecFlagInUse) != 0)
-    return kResultRecordUnusable;
-  if (HasFileSignature(current))
-    if (const int r = ZeroFreeDataClusters(current, index); r != kOk) return r;
+  RecordHeader header;
+  if (HasFileSignature(current) && ReadRecordHeader(current, &header)) {
+    if (header.InUse()) return kResultRecordUnusable;
+    if (const Result r = ZeroFreeDataClusters(current, index); r != kOk) return r;
+  }
 
   const std::vector<uint8_t> zeros(m_recordSize, 0);
   if (cluster == -1) std::memset(m_mft.data() + uint64_t{index} * m_recordSize, 0, m_recordSize);

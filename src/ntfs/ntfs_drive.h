@@ -54,18 +54,18 @@ class CNTFSDrive : private RecordSource {
   // first record cannot be read). Returns 0; 41 when the MFT of the same
   // volume is still loaded; 15 (not NTFS); 87 (a boot sector whose geometry
   // cannot be); 2, 12, 14, 40, 42, 44, 1200; or a read error.
-  int Initialize(uint32_t* recordCount);
+  Result Initialize(uint32_t* recordCount);
   // Loads the MFT whose record 0 lies at `lcn`. Returns 0; 2 when that
   // record cannot be read (unless `mirror`); 12; 1200 when record 0 is not
   // "$MFT"; the parser's codes; or a read error.
-  int LoadMFT(uint64_t lcn, uint32_t* recordCount, bool mirror);
+  Result LoadMFT(uint64_t lcn, uint32_t* recordCount, bool mirror);
 
   // What record `index` is. Returns 0; 12 (no MFT); 18 (past the buffer);
   // 40 (in use, or not a file record); 44 (a value outside the record).
   // Reuse one `detail` across calls: then nothing is allocated per record.
-  int GetFileDetail(uint32_t index, FileDetail* detail, bool withPath);
+  Result GetFileDetail(uint32_t index, FileDetail* detail, bool withPath);
   // The same for any record, in use or not (a live file's details).
-  int GetRecordDetail(uint32_t index, FileDetail* detail, bool withPath);
+  Result GetRecordDetail(uint32_t index, FileDetail* detail, bool withPath);
   // The parent path of a record whose $FILE_NAME names `parentReference`.
   void BuildParentPath(uint64_t parentReference, std::string* path);
 
@@ -73,10 +73,10 @@ class CNTFSDrive : private RecordSource {
   // encrypted file) to `out`. `size` is the size GetFileDetail reported;
   // the record's own data size governs. Returns 0; 12; 18; the codes of
   // CMFTRecord::CopyStreamsToFile.
-  int CopyRecordData(uint32_t index, DataSink& out, uint64_t size, ProgressPort* progress);
+  Result CopyRecordData(uint32_t index, DataSink& out, uint64_t size, ProgressPort* progress);
   // The named $DATA streams of a record, for recovery to write beside it.
-  int ListNamedStreams(uint32_t index, std::vector<NamedStream>* streams);
-  int CopyNamedStream(uint32_t index, const std::string& name, DataSink& out, ProgressPort* progress);
+  Result ListNamedStreams(uint32_t index, std::vector<NamedStream>* streams);
+  Result CopyNamedStream(uint32_t index, const std::string& name, DataSink& out, ProgressPort* progress);
 
   // Full scan: empties the record buffer (data size and appended count 0)
   // and appends the clusters that begin with a file record; record index k
@@ -85,7 +85,7 @@ class CNTFSDrive : private RecordSource {
   // clusters, the record that begins in that cluster. 0, or 45 when the
   // buffer cannot grow (nothing changed then).
   void EmptyRecordBuffer();
-  int AppendFoundCluster(const uint8_t* cluster);
+  Result AppendFoundCluster(const uint8_t* cluster);
   uint32_t FullScanUnitSize() const { return m_clusterSize > m_recordSize ? m_clusterSize : m_recordSize; }
   void SetFullScan(bool fullScan) { m_fullScan = fullScan; }
   bool IsFullScan() const { return m_fullScan; }
@@ -119,17 +119,21 @@ class CNTFSDrive : private RecordSource {
   // Overwrites a record with zeros on the volume: record `index` of the
   // loaded MFT (cluster -1, a normal-scan row; the buffer's copy is zeroed
   // too), or the record at `position` in the unit found at `cluster` (a
-  // full-scan row). First the clusters of its non-resident streams that the
+  // full-scan row; any other negative cluster is refused). First the clusters of its non-resident streams that the
   // volume's $Bitmap marks free are zeroed. A record that is in use on the
   // volume now (the volume changed since the scan) is left alone. Returns 0; 12; 18; 40 (in use
   // now); kErrInvalidParameter (no MFT run holds the record); or the
   // volume's read or write error.
-  int DeleteFile(uint32_t index, int32_t cluster, uint32_t position);
+  Result DeleteFile(uint32_t index, int64_t cluster, uint32_t position);
 
  private:
-  int FetchRecord(uint64_t index, std::span<uint8_t> out) override;
+  Result FetchRecord(uint64_t index, std::span<uint8_t> out) override;
+  // Record `index` of the buffer (the loaded MFT, or the full scan's found
+  // units), update sequence applied: the one way a record is read from it.
+  Result CopyBufferedRecord(uint64_t index, std::span<uint8_t> out) const;
+  Result BufferedRecord(uint32_t index, std::vector<uint8_t>* record) const;
   void PrepareRecord(CMFTRecord* record);
-  int ReadDetail(uint32_t index, FileDetail* detail, bool withPath, bool rejectInUse);
+  Result ReadDetail(uint32_t index, FileDetail* detail, bool withPath, bool rejectInUse);
   // The name or the data size that a base record leaves to its extension
   // records, found through its $ATTRIBUTE_LIST.
   void ResolveListed(uint32_t index, const CMFTRecord& base, bool wantName, bool wantData, FileDetail* detail);
@@ -139,9 +143,9 @@ class CNTFSDrive : private RecordSource {
   void ShowPlain(const char* text);
   // The wipe's data part (wipe_data.cpp): clusters of the record's
   // non-resident streams that $Bitmap marks free are zeroed.
-  int LoadBitmapLayout(StreamLayout* bitmap);
-  int ReadBitmapBytes(const StreamLayout& bitmap, uint64_t firstByte, size_t count, std::vector<uint8_t>* bytes);
-  int ZeroFreeDataClusters(std::span<const uint8_t> record, uint64_t recordIndex);
+  Result LoadBitmapLayout(StreamLayout* bitmap);
+  Result ReadBitmapBytes(const StreamLayout& bitmap, uint64_t firstByte, size_t count, std::vector<uint8_t>* bytes);
+  Result ZeroFreeDataClusters(std::span<const uint8_t> record, uint64_t recordIndex);
 
   VolumeHandle m_volume;
   MessagePort* m_messages = nullptr;

@@ -81,6 +81,7 @@ inline constexpr size_t kFnName = 0x42;
 inline constexpr uint8_t kNamespacePosix = 0;
 inline constexpr uint8_t kNamespaceWin32 = 1;
 inline constexpr uint8_t kNamespaceDos = 2;
+inline constexpr uint8_t kNamespaceWin32AndDos = 3;
 
 // $ATTRIBUTE_LIST entry.
 inline constexpr size_t kAlType = 0x00;

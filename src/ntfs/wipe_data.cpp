@@ -24,22 +24,22 @@ constexpr size_t kZeroPiece = 1u << 20;
 
 }  // namespace
 
-int CNTFSDrive::LoadBitmapLayout(StreamLayout* bitmap) {
+Result CNTFSDrive::LoadBitmapLayout(StreamLayout* bitmap) {
   // Read from the volume, not from memory: the volume may have changed
   // since the scan, and after a full scan the buffer holds no MFT.
   uint64_t offset = 0;
   if (!m_runs.Locate(kBitmapRecord * m_recordSize, m_clusterSize, &offset)) return kErrInvalidParameter;
   std::vector<uint8_t> record(m_recordSize);
-  if (const int r = m_volume->ReadAt(m_volumeStart + offset, record.data(), record.size()); r != kOk) return r;
+  if (const Result r = m_volume->ReadAt(m_volumeStart + offset, record.data(), record.size()); r != kOk) return r;
   ApplyFixups(record);
   CMFTRecord parser;
   PrepareRecord(&parser);
-  const int r = parser.CollectStream(record, kBitmapRecord, kTypeData, {}, bitmap);
+  const Result r = parser.CollectStream(record, kBitmapRecord, kTypeData, {}, bitmap);
   if (r != kOk) return r;
   return bitmap->found && bitmap->complete ? kOk : kErrInvalidParameter;
 }
 
-int CNTFSDrive::ReadBitmapBytes(const StreamLayout& bitmap, uint64_t firstByte, size_t count,
+Result CNTFSDrive::ReadBitmapBytes(const StreamLayout& bitmap, uint64_t firstByte, size_t count,
                                 std::vector<uint8_t>* bytes) {
   bytes->assign(count, 0xFF);  // unknown counts as in use
   if (bitmap.resident) {
@@ -57,7 +57,7 @@ int CNTFSDrive::ReadBitmapBytes(const StreamLayout& bitmap, uint64_t firstByte, 
     if (run != bitmap.runs.end() && !run->sparse) {
       const uint64_t lcn = run->lcn + (vcn - run->vcn);
       if (lcn >= m_totalClusters) return kErrInvalidParameter;
-      const int r = m_volume->ReadAt(m_volumeStart + lcn * m_clusterSize + inCluster, bytes->data() + done, take);
+      const Result r = m_volume->ReadAt(m_volumeStart + lcn * m_clusterSize + inCluster, bytes->data() + done, take);
       if (r != kOk) return r;
     }
     done += take;
@@ -65,7 +65,7 @@ int CNTFSDrive::ReadBitmapBytes(const StreamLayout& bitmap, uint64_t firstByte, 
   return kOk;
 }
 
-int CNTFSDrive::ZeroFreeDataClusters(std::span<const uint8_t> record, uint64_t recordIndex) {
+Result CNTFSDrive::ZeroFreeDataClusters(std::span<const uint8_t> record, uint64_t recordIndex) {
   CMFTRecord parser;
   PrepareRecord(&parser);
   std::vector<DataRun> runs;
@@ -88,7 +88,7 @@ int CNTFSDrive::ZeroFreeDataClusters(std::span<const uint8_t> record, uint64_t r
   if (runs.empty()) return kOk;
 
   StreamLayout bitmap;
-  if (const int r = LoadBitmapLayout(&bitmap); r != kOk) return r;
+  if (const Result r = LoadBitmapLayout(&bitmap); r != kOk) return r;
   const std::vector<uint8_t> zeros(kZeroPiece, 0);
   std::vector<uint8_t> bits;
   for (const DataRun& run : runs) {
@@ -96,7 +96,7 @@ int CNTFSDrive::ZeroFreeDataClusters(std::span<const uint8_t> record, uint64_t r
     const uint64_t count = std::min(run.length, m_totalClusters - run.lcn);
     const uint64_t firstByte = run.lcn / 8;
     const uint64_t lastByte = (run.lcn + count - 1) / 8;
-    if (const int r = ReadBitmapBytes(bitmap, firstByte, static_cast<size_t>(lastByte - firstByte + 1), &bits); r != kOk)
+    if (const Result r = ReadBitmapBytes(bitmap, firstByte, static_cast<size_t>(lastByte - firstByte + 1), &bits); r != kOk)
       return r;
     // Runs of free clusters, each written in pieces.
     for (uint64_t i = 0; i < count;) {
@@ -112,7 +112,7 @@ int CNTFSDrive::ZeroFreeDataClusters(std::span<const uint8_t> record, uint64_t r
       while (end < count && isFree(end)) ++end;
       for (uint64_t byte = (run.lcn + i) * m_clusterSize, stop = (run.lcn + end) * m_clusterSize; byte < stop;) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(kZeroPiece, stop - byte));
-        if (const int r = m_volume->WriteAt(m_volumeStart + byte, zeros.data(), n); r != kOk) return r;
+        if (const Result r = m_volume->WriteAt(m_volumeStart + byte, zeros.data(), n); r != kOk) return r;
         byte += n;
       }
       i = end;

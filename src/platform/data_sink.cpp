@@ -6,14 +6,14 @@
 
 namespace tovane {
 
-int MemorySink::Write(const void* data, size_t length) {
+Result MemorySink::Write(const void* data, size_t length) {
   if (length > limit_ || bytes_.size() > limit_ - length) return kErrDiskFull;
   const auto* p = static_cast<const uint8_t*>(data);
   bytes_.insert(bytes_.end(), p, p + length);
   return kOk;
 }
 
-int MemorySink::ReadAt(uint64_t offset, void* data, size_t length, size_t* got) {
+Result MemorySink::ReadAt(uint64_t offset, void* data, size_t length, size_t* got) {
   *got = 0;
   if (offset >= bytes_.size()) return kOk;
   *got = static_cast<size_t>(std::min<uint64_t>(length, bytes_.size() - offset));

@@ -7,26 +7,28 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/result_codes.h"
+
 namespace tovane {
 
 class DataSink {
  public:
   virtual ~DataSink() = default;
-  virtual int Write(const void* data, size_t length) = 0;
+  virtual Result Write(const void* data, size_t length) = 0;
   // Reads back what was written; `*got` < length at the end.
-  virtual int ReadAt(uint64_t offset, void* data, size_t length, size_t* got) = 0;
+  virtual Result ReadAt(uint64_t offset, void* data, size_t length, size_t* got) = 0;
   // Empties the sink and starts again at its beginning.
-  virtual int Rewrite() = 0;
+  virtual Result Rewrite() = 0;
   virtual uint64_t Position() const = 0;
 };
 
 class MemorySink : public DataSink {
  public:
-  int Write(const void* data, size_t length) override;
-  int ReadAt(uint64_t offset, void* data, size_t length, size_t* got) override;
-  int Rewrite() override {
+  Result Write(const void* data, size_t length) override;
+  Result ReadAt(uint64_t offset, void* data, size_t length, size_t* got) override;
+  Result Rewrite() override {
     bytes_.clear();
-    return 0;
+    return kOk;
   }
   uint64_t Position() const override { return bytes_.size(); }
   const std::vector<uint8_t>& bytes() const { return bytes_; }

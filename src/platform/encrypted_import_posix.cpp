@@ -3,6 +3,6 @@
 
 namespace tovane {
 
-int ImportEncryptedRaw(const std::string&, const std::string&) { return kErrNotSupported; }
+Result ImportEncryptedRaw(const std::string&, const std::string&) { return kErrNotSupported; }
 
 }  // namespace tovane

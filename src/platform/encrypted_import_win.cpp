@@ -25,7 +25,7 @@ DWORD WINAPI RawImportCallback(PBYTE buffer, PVOID context, PULONG length) {
 
 }  // namespace
 
-int ImportEncryptedRaw(const std::string& rawPath, const std::string& targetPath) {
+Result ImportEncryptedRaw(const std::string& rawPath, const std::string& targetPath) {
   // Looked up at run time: the import exists only where the file system
   // supports encryption.
   HMODULE advapi = GetModuleHandleW(L"advapi32.dll");

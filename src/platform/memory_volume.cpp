@@ -10,7 +10,7 @@ MemoryVolume::MemoryVolume(std::vector<uint8_t> bytes, bool writable, uint32_t s
   path_ = "<memory>";
 }
 
-int MemoryVolume::ReadAt(uint64_t offset, void* buffer, size_t length) {
+Result MemoryVolume::ReadAt(uint64_t offset, void* buffer, size_t length) {
   ++readCalls_;
   if (offset > INT64_MAX) return kErrNegativeSeek;
   if (length > 0 && offset + length > failFrom_) return kErrReadFault;
@@ -19,7 +19,7 @@ int MemoryVolume::ReadAt(uint64_t offset, void* buffer, size_t length) {
   return kOk;
 }
 
-int MemoryVolume::WriteAt(uint64_t offset, const void* buffer, size_t length) {
+Result MemoryVolume::WriteAt(uint64_t offset, const void* buffer, size_t length) {
   ++writeCalls_;
   if (!writable_) return kErrAccessDenied;
   if (offset > INT64_MAX) return kErrNegativeSeek;
@@ -37,19 +37,19 @@ class OffsetVolume : public Volume {
       : base_(std::move(base)), offset_(offset), size_(size) {
     path_ = base_->Path();
   }
-  int ReadAt(uint64_t offset, void* buffer, size_t length) override {
+  Result ReadAt(uint64_t offset, void* buffer, size_t length) override {
     if (!Inside(offset, length)) return kErrHandleEof;
     return base_->ReadAt(offset_ + offset, buffer, length);
   }
-  int WriteAt(uint64_t offset, const void* buffer, size_t length) override {
+  Result WriteAt(uint64_t offset, const void* buffer, size_t length) override {
     if (!Inside(offset, length)) return kErrWriteFault;
     return base_->WriteAt(offset_ + offset, buffer, length);
   }
   uint64_t Size() const override { return size_; }
   uint32_t SectorSize() const override { return base_->SectorSize(); }
   bool Writable() const override { return base_->Writable(); }
-  int Lock() override { return base_->Lock(); }
-  int Unlock() override { return base_->Unlock(); }
+  Result Lock() override { return base_->Lock(); }
+  Result Unlock() override { return base_->Unlock(); }
 
  private:
   bool Inside(uint64_t offset, size_t length) const {

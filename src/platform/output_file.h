@@ -49,15 +49,15 @@ class OutputFile : public DataSink {
   // Opens for reading and writing, not shared. The attributes that the
   // platform can carry (Windows: all of them at creation; POSIX: read-only
   // is applied at Close, so the file can still be written) are set.
-  int Create(const std::string& path, CreateMode mode, uint32_t dosAttributes = kAttrNormal);
-  int Write(const void* data, size_t length) override;
+  Result Create(const std::string& path, CreateMode mode, uint32_t dosAttributes = kAttrNormal);
+  Result Write(const void* data, size_t length) override;
   // Reads back what was written, from `offset`; `*got` < length at the end.
-  int ReadAt(uint64_t offset, void* data, size_t length, size_t* got) override;
+  Result ReadAt(uint64_t offset, void* data, size_t length, size_t* got) override;
   // Empties the file and goes back to its start (the encrypted raw form
   // rewrites a file it has read back).
-  int Rewrite() override;
+  Result Rewrite() override;
   uint64_t Position() const override { return position_; }
-  int Close();
+  Result Close();
   bool IsOpen() const;
   const std::string& Path() const { return path_; }
 
@@ -83,14 +83,14 @@ struct FileTimes {
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
 // Creates one folder; kErrAlreadyExists when it exists.
-int CreateFolder(const std::string& path);
-int SetFileTimes(const std::string& path, const FileTimes& times);
-int DeleteFilePath(const std::string& path);
+Result CreateFolder(const std::string& path);
+Result SetFileTimes(const std::string& path, const FileTimes& times);
+Result DeleteFilePath(const std::string& path);
 // Asks the destination's file system to compress a file or folder with its
 // default format; kErrNotSupported where it cannot.
-int RequestCompression(const std::string& path);
+Result RequestCompression(const std::string& path);
 // Shows a folder in the desktop's file browser.
-int ShowFolderInBrowser(const std::string& path);
+Result ShowFolderInBrowser(const std::string& path);
 std::string JoinPath(const std::string& folder, const std::string& name);
 
 }  // namespace tovane

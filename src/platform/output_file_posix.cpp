@@ -22,7 +22,7 @@ OutputFile::~OutputFile() { Close(); }
 
 bool OutputFile::IsOpen() const { return fd_ >= 0; }
 
-int OutputFile::Create(const std::string& path, CreateMode mode, uint32_t dosAttributes) {
+Result OutputFile::Create(const std::string& path, CreateMode mode, uint32_t dosAttributes) {
   Close();
   int flags = O_RDWR | O_CREAT | O_CLOEXEC;
   flags |= mode == CreateMode::New ? O_EXCL : O_TRUNC;
@@ -41,7 +41,7 @@ int OutputFile::Create(const std::string& path, CreateMode mode, uint32_t dosAtt
   return kOk;
 }
 
-int OutputFile::Write(const void* data, size_t length) {
+Result OutputFile::Write(const void* data, size_t length) {
   if (fd_ < 0) return kErrInvalidHandle;
   const auto* p = static_cast<const uint8_t*>(data);
   while (length > 0) {
@@ -57,7 +57,7 @@ int OutputFile::Write(const void* data, size_t length) {
   return kOk;
 }
 
-int OutputFile::ReadAt(uint64_t offset, void* data, size_t length, size_t* got) {
+Result OutputFile::ReadAt(uint64_t offset, void* data, size_t length, size_t* got) {
   *got = 0;
   if (fd_ < 0) return kErrInvalidHandle;
   auto* p = static_cast<uint8_t*>(data);
@@ -73,16 +73,16 @@ int OutputFile::ReadAt(uint64_t offset, void* data, size_t length, size_t* got) 
   return kOk;
 }
 
-int OutputFile::Rewrite() {
+Result OutputFile::Rewrite() {
   if (fd_ < 0) return kErrInvalidHandle;
   if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) return CodeFromErrno(errno);
   position_ = 0;
   return kOk;
 }
 
-int OutputFile::Close() {
+Result OutputFile::Close() {
   if (fd_ < 0) return kOk;
-  int code = kOk;
+  Result code = kOk;
   if (attributes_ & kAttrReadOnly) {
     struct stat st {};
     if (fstat(fd_, &st) == 0) fchmod(fd_, st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH));
@@ -102,7 +102,7 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int CreateFolder(const std::string& path) {
+Result CreateFolder(const std::string& path) {
   if (mkdir(path.c_str(), 0755) == 0) return kOk;
   return CodeFromErrno(errno);
 }
@@ -124,7 +124,7 @@ timespec ToTimespec(uint64_t fileTime) {
 
 }  // namespace
 
-int SetFileTimes(const std::string& path, const FileTimes& times) {
+Result SetFileTimes(const std::string& path, const FileTimes& times) {
   // POSIX file systems keep no settable creation time; access and
   // modification are set.
   const timespec ts[2] = {ToTimespec(times.lastAccess), ToTimespec(times.lastWrite)};
@@ -132,18 +132,18 @@ int SetFileTimes(const std::string& path, const FileTimes& times) {
   return kOk;
 }
 
-int DeleteFilePath(const std::string& path) {
+Result DeleteFilePath(const std::string& path) {
   if (unlink(path.c_str()) != 0) return CodeFromErrno(errno);
   return kOk;
 }
 
-int RequestCompression(const std::string& path) {
+Result RequestCompression(const std::string& path) {
   // The closest thing on Linux is the per-inode compression flag, which
   // btrfs honours; elsewhere it is refused.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return CodeFromErrno(errno);
   int flags = 0;
-  int code = kOk;
+  Result code = kOk;
   if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
     code = kErrNotSupported;
   } else {
@@ -154,7 +154,7 @@ int RequestCompression(const std::string& path) {
   return code;
 }
 
-int ShowFolderInBrowser(const std::string& path) {
+Result ShowFolderInBrowser(const std::string& path) {
   // Only where a desktop is there to show it; argv, never a shell, so the
   // path cannot become a command.
   if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) return kErrNotSupported;

@@ -14,7 +14,7 @@ namespace {
 
 constexpr size_t kMaxChunk = 64u << 20;
 
-int LastError() { return static_cast<int>(GetLastError()); }
+Result LastError() { return static_cast<Result>(GetLastError()); }
 
 // The attributes a file can be given at creation. Directory, sparse,
 // reparse, compressed and encrypted describe how the data is held and come
@@ -43,7 +43,7 @@ OutputFile::~OutputFile() { Close(); }
 
 bool OutputFile::IsOpen() const { return handle_ != nullptr; }
 
-int OutputFile::Create(const std::string& path, CreateMode mode, uint32_t dosAttributes) {
+Result OutputFile::Create(const std::string& path, CreateMode mode, uint32_t dosAttributes) {
   Close();
   const std::wstring wide = WidePath(path);
   if (wide.empty()) return kErrInvalidName;
@@ -62,7 +62,7 @@ int OutputFile::Create(const std::string& path, CreateMode mode, uint32_t dosAtt
   HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                          mode == CreateMode::New ? CREATE_NEW : CREATE_ALWAYS, attributes, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    const int code = LastError();
+    const Result code = LastError();
     if (cleared != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(wide.c_str(), cleared);
     return code == ERROR_ALREADY_EXISTS && mode == CreateMode::New ? kErrFileExists : code;
   }
@@ -82,7 +82,7 @@ int OutputFile::Create(const std::string& path, CreateMode mode, uint32_t dosAtt
   return kOk;
 }
 
-int OutputFile::Write(const void* data, size_t length) {
+Result OutputFile::Write(const void* data, size_t length) {
   if (!handle_) return kErrInvalidHandle;
   const auto* p = static_cast<const uint8_t*>(data);
   // Each pass moves at least one byte or fails: bounded by `length`.
@@ -98,7 +98,7 @@ int OutputFile::Write(const void* data, size_t length) {
   return kOk;
 }
 
-int OutputFile::ReadAt(uint64_t offset, void* data, size_t length, size_t* got) {
+Result OutputFile::ReadAt(uint64_t offset, void* data, size_t length, size_t* got) {
   *got = 0;
   if (!handle_) return kErrInvalidHandle;
   if (offset > INT64_MAX) return kErrNegativeSeek;
@@ -124,7 +124,7 @@ int OutputFile::ReadAt(uint64_t offset, void* data, size_t length, size_t* got) 
   return code;
 }
 
-int OutputFile::Rewrite() {
+Result OutputFile::Rewrite() {
   if (!handle_) return kErrInvalidHandle;
   LARGE_INTEGER zero{};
   if (!SetFilePointerEx(handle_, zero, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_)) return LastError();
@@ -132,7 +132,7 @@ int OutputFile::Rewrite() {
   return kOk;
 }
 
-int OutputFile::Close() {
+Result OutputFile::Close() {
   if (!handle_) return kOk;
   int code = kOk;
   if (attributes_ & kAttrReadOnly) {
@@ -162,16 +162,16 @@ bool IsDirectory(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-int CreateFolder(const std::string& path) {
+Result CreateFolder(const std::string& path) {
   const std::wstring wide = WidePath(path);
   if (wide.empty()) return kErrInvalidName;
   if (CreateDirectoryW(wide.c_str(), nullptr)) return kOk;
-  const int code = LastError();
+  const Result code = LastError();
   // Some file systems answer "file exists" for a folder that is there.
   return code == ERROR_FILE_EXISTS ? kErrAlreadyExists : code;
 }
 
-int SetFileTimes(const std::string& path, const FileTimes& times) {
+Result SetFileTimes(const std::string& path, const FileTimes& times) {
   if (!Representable(times.creation) || !Representable(times.lastWrite) || !Representable(times.lastAccess))
     return kErrInvalidParameter;
   const std::wstring wide = WidePath(path);
@@ -191,7 +191,7 @@ int SetFileTimes(const std::string& path, const FileTimes& times) {
   return handle.Reset();
 }
 
-int DeleteFilePath(const std::string& path) {
+Result DeleteFilePath(const std::string& path) {
   const std::wstring wide = WidePath(path);
   if (wide.empty()) return kErrInvalidName;
   if (DeleteFileW(wide.c_str())) return kOk;
@@ -209,7 +209,7 @@ int DeleteFilePath(const std::string& path) {
   return code;
 }
 
-int RequestCompression(const std::string& path) {
+Result RequestCompression(const std::string& path) {
   const std::wstring wide = WidePath(path);
   if (wide.empty()) return kErrInvalidName;
   ScopedHandle handle(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -219,14 +219,14 @@ int RequestCompression(const std::string& path) {
   DWORD returned = 0;
   if (!DeviceIoControl(handle.Get(), FSCTL_SET_COMPRESSION, &format, sizeof format, nullptr, 0, &returned,
                        nullptr)) {
-    const int code = LastError();
+    const Result code = LastError();
     // File systems without compression (FAT, exFAT) refuse the request.
     return code == ERROR_INVALID_FUNCTION ? kErrNotSupported : code;
   }
   return kOk;
 }
 
-int ShowFolderInBrowser(const std::string& path) {
+Result ShowFolderInBrowser(const std::string& path) {
   // Only a folder: a text that named a file or a URL would be opened or run.
   const std::wstring wide = WidePath(path);
   if (wide.empty()) return kErrInvalidName;
@@ -245,7 +245,7 @@ int ShowFolderInBrowser(const std::string& path) {
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   const auto result = reinterpret_cast<INT_PTR>(
       ShellExecuteW(nullptr, L"explore", shown.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-  const int code = LastError();
+  const Result code = LastError();
   if (SUCCEEDED(com)) CoUninitialize();
   if (result > 32) return kOk;
   // Values up to 32 are the shell's failure codes; the low ones are system

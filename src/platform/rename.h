@@ -1,9 +1,11 @@
 #pragma once
 #include <string>
 
+#include "platform/result_codes.h"
+
 namespace tovane {
 
 // Renames a file, replacing nothing: kErrAlreadyExists when `to` exists.
-int RenamePath(const std::string& from, const std::string& to);
+Result RenamePath(const std::string& from, const std::string& to);
 
 }  // namespace tovane

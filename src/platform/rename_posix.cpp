@@ -8,7 +8,7 @@
 
 namespace tovane {
 
-int RenamePath(const std::string& from, const std::string& to) {
+Result RenamePath(const std::string& from, const std::string& to) {
   // A hard link fails when `to` exists, so nothing is ever replaced.
   if (link(from.c_str(), to.c_str()) != 0) return CodeFromErrno(errno);
   if (unlink(from.c_str()) != 0) return CodeFromErrno(errno);

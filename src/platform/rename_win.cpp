@@ -6,7 +6,7 @@
 
 namespace tovane {
 
-int RenamePath(const std::string& from, const std::string& to) {
+Result RenamePath(const std::string& from, const std::string& to) {
   if (!MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_COPY_ALLOWED)) {
     const DWORD code = GetLastError();
     return code == ERROR_FILE_EXISTS ? kErrAlreadyExists : static_cast<int>(code);

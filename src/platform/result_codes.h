@@ -18,7 +18,11 @@ enum Result : int {
   kResultIndexPastMft = 18,     // record index past the loaded MFT
   kErrWriteProtect = 19,
   kErrNotReady = 21,            // also: the volume handle went stale (wipe reopens it)
-  kErrCrc = 23,
+  kErrCrc = 23,                 // a data error
+  // Data a record names could not be had in full (an extension record is
+  // gone, a run list is broken): what could be read has been written. A
+  // data error to the user, as a read that failed its check would be.
+  kResultDataIncomplete = 23,
   kErrWriteFault = 29,
   kErrReadFault = 30,
   kErrGenFailure = 31,
@@ -27,8 +31,8 @@ enum Result : int {
   kErrHandleEof = 38,           // a read ended before the bytes asked for
   kResultRecordUnusable = 40,   // record in use, or not a usable record
   kResultMftReused = 41,        // the MFT of the same volume is still loaded
-  kResultTooFragmented = 42,    // too many runs, or an unknown FAT type
-  kResultOverflow = 43,         // MFT overflow, FAT unreadable or not written back
+  kResultTooFragmented = 42,    // the MFT has too many runs
+  kResultOverflow = 43,         // the MFT's extents run past the MFT
   kResultValueOutside = 44,     // an attribute value lies outside its record
   kResultCannotGrow = 45,       // the found-cluster buffer cannot grow
   kResultNameTooLong = 46,
@@ -43,8 +47,14 @@ enum Result : int {
   kErrAlreadyExists = 183,
   kErrFilenameTooLong = 206,
   kErrDirectory = 267,
-  kErrBadDevice = 1200,
   kResultNotMft = 1200,         // record 0 is not named $MFT
+
+  // Codes of our own beyond the borrowed ones: bit 29 marks a code that an
+  // application defines, which no system error has.
+  kResultUnknownFs = 0x20000001,      // the boot sector describes no volume of a known file system
+  kResultFatUnreadable = 0x20000002,  // the FAT could not be read
+  kResultFatNotWritten = 0x20000003,  // the FAT could not be written back
+  kResultVolumeChanged = 0x20000004,  // the volume is no longer laid out as the scan found it
 };
 
 }  // namespace tovane

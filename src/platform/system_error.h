@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "platform/result_codes.h"
+
 namespace tovane {
 
 // The system's message text for a result code (see result_codes.h), in the
@@ -9,6 +11,6 @@ namespace tovane {
 std::string SystemErrorText(int code);
 
 // The calling thread's last system error, as a code of result_codes.h.
-int LastSystemError();
+Result LastSystemError();
 
 }  // namespace tovane

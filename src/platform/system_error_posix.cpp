@@ -11,7 +11,7 @@ namespace {
 
 struct ErrnoPair {
   int err;
-  int code;
+  Result code;
 };
 
 // errno values whose meaning has a Windows counterpart. The first pair for a
@@ -34,7 +34,7 @@ constexpr ErrnoPair kPairs[] = {
 
 }  // namespace
 
-int CodeFromErrno(int err) {
+Result CodeFromErrno(int err) {
   if (err == 0) return kOk;
   for (const auto& p : kPairs)
     if (p.err == err) return p.code;
@@ -47,7 +47,7 @@ int ErrnoFromCode(int code) {
   return 0;
 }
 
-int LastSystemError() { return CodeFromErrno(errno); }
+Result LastSystemError() { return CodeFromErrno(errno); }
 
 std::string SystemErrorText(int code) {
   switch (code) {

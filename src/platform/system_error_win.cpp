@@ -32,6 +32,6 @@ std::string SystemErrorText(int code) {
   return Narrow(text);
 }
 
-int LastSystemError() { return static_cast<int>(GetLastError()); }
+Result LastSystemError() { return static_cast<Result>(GetLastError()); }
 
 }  // namespace tovane

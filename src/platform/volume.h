@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/result_codes.h"
+
 namespace tovane {
 
 enum class VolumeAccess { ReadOnly, ReadWrite };
@@ -19,9 +21,9 @@ class Volume {
 
   // Reads exactly `length` bytes at `offset`. Returns 0, a system error, or
   // kErrHandleEof when the volume ends before the last byte.
-  virtual int ReadAt(uint64_t offset, void* buffer, size_t length) = 0;
+  virtual Result ReadAt(uint64_t offset, void* buffer, size_t length) = 0;
   // Writes exactly `length` bytes at `offset`; 0 or a system error.
-  virtual int WriteAt(uint64_t offset, const void* buffer, size_t length) = 0;
+  virtual Result WriteAt(uint64_t offset, const void* buffer, size_t length) = 0;
 
   // Size in bytes, or 0 where the system cannot tell (Wine answers the disk
   // size requests with "not supported"; callers then go by the boot sector).
@@ -33,8 +35,8 @@ class Volume {
   // Exclusive use of the volume for a wipe: the file system's volume lock on
   // Windows, an exclusive open of a block device or a lock of an image file
   // on POSIX. 0 or a system error (kErrAccessDenied: in use).
-  virtual int Lock() = 0;
-  virtual int Unlock() = 0;
+  virtual Result Lock() = 0;
+  virtual Result Unlock() = 0;
 
   const std::string& Path() const { return path_; }
 
@@ -46,7 +48,7 @@ using VolumeHandle = std::shared_ptr<Volume>;
 
 // Opens an image file, a block device, or (Windows) a drive path "\\.\X:".
 // Returns 0 and the volume, or a system error.
-int OpenVolume(const std::string& path, VolumeAccess access, VolumeHandle* out);
+Result OpenVolume(const std::string& path, VolumeAccess access, VolumeHandle* out);
 
 // A window onto part of another volume: a partition inside a disk image.
 // Offsets are relative to `offset`; `size` 0 means up to the base's end.
@@ -58,13 +60,13 @@ class MemoryVolume : public Volume {
   explicit MemoryVolume(std::vector<uint8_t> bytes, bool writable = false,
                         uint32_t sectorSize = 512);
 
-  int ReadAt(uint64_t offset, void* buffer, size_t length) override;
-  int WriteAt(uint64_t offset, const void* buffer, size_t length) override;
+  Result ReadAt(uint64_t offset, void* buffer, size_t length) override;
+  Result WriteAt(uint64_t offset, const void* buffer, size_t length) override;
   uint64_t Size() const override { return bytes_.size(); }
   uint32_t SectorSize() const override { return sectorSize_; }
   bool Writable() const override { return writable_; }
-  int Lock() override { return 0; }
-  int Unlock() override { return 0; }
+  Result Lock() override { return kOk; }
+  Result Unlock() override { return kOk; }
 
   const std::vector<uint8_t>& bytes() const { return bytes_; }
   std::vector<uint8_t>& bytes() { return bytes_; }

@@ -34,7 +34,7 @@ class PosixVolume : public Volume {
     close(fd_);
   }
 
-  int ReadAt(uint64_t offset, void* buffer, size_t length) override {
+  Result ReadAt(uint64_t offset, void* buffer, size_t length) override {
     if (offset > INT64_MAX) return kErrNegativeSeek;
     auto* p = static_cast<uint8_t*>(buffer);
     while (length > 0) {
@@ -51,7 +51,7 @@ class PosixVolume : public Volume {
     return kOk;
   }
 
-  int WriteAt(uint64_t offset, const void* buffer, size_t length) override {
+  Result WriteAt(uint64_t offset, const void* buffer, size_t length) override {
     if (!writable_) return kErrAccessDenied;
     if (offset > INT64_MAX) return kErrNegativeSeek;
     // An image stands for a raw volume, which cannot grow: writing past its
@@ -76,7 +76,7 @@ class PosixVolume : public Volume {
   uint32_t SectorSize() const override { return sectorSize_; }
   bool Writable() const override { return writable_; }
 
-  int Lock() override {
+  Result Lock() override {
     if (locked_) return kOk;
     if (blockDevice_) {
       // O_EXCL on a block device fails with EBUSY while a file system has it
@@ -91,7 +91,7 @@ class PosixVolume : public Volume {
     return kOk;
   }
 
-  int Unlock() override {
+  Result Unlock() override {
     if (!locked_) return kOk;
     locked_ = false;
     if (exclusiveFd_ >= 0) {
@@ -116,13 +116,13 @@ class PosixVolume : public Volume {
 
 }  // namespace
 
-int OpenVolume(const std::string& path, VolumeAccess access, VolumeHandle* out) {
+Result OpenVolume(const std::string& path, VolumeAccess access, VolumeHandle* out) {
   const bool writable = access == VolumeAccess::ReadWrite;
   const int fd = open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (fd < 0) return CodeFromErrno(errno);
   struct stat st {};
   if (fstat(fd, &st) != 0) {
-    const int code = CodeFromErrno(errno);
+    const Result code = CodeFromErrno(errno);
     close(fd);
     return code;
   }

@@ -16,7 +16,7 @@ namespace {
 // ReadFile and WriteFile take a DWORD count; large requests go in pieces.
 constexpr size_t kMaxChunk = 64u << 20;
 
-int LastError() { return static_cast<int>(GetLastError()); }
+Result LastError() { return static_cast<Result>(GetLastError()); }
 
 // A drive's device ("\\.\X:") or an image file that stands for one. Raw
 // volumes take only whole sectors at sector offsets; requests that are not
@@ -49,7 +49,7 @@ class WinVolume : public Volume {
   }
   ~WinVolume() override { Unlock(); }
 
-  int ReadAt(uint64_t offset, void* buffer, size_t length) override {
+  Result ReadAt(uint64_t offset, void* buffer, size_t length) override {
     if (offset > INT64_MAX || length > INT64_MAX - offset) return kErrNegativeSeek;
     if (length == 0) return kOk;
     std::lock_guard<std::mutex> lock(mutex_);
@@ -58,7 +58,7 @@ class WinVolume : public Volume {
     const uint64_t end = AlignUp(offset + length);
     std::vector<uint8_t> bounce(static_cast<size_t>(end - start));
     size_t got = 0;
-    const int code = ReadSome(start, bounce.data(), bounce.size(), &got);
+    const Result code = ReadSome(start, bounce.data(), bounce.size(), &got);
     if (code != kOk) return code;
     // An image may end inside its last sector: only the asked part counts.
     if (got < offset - start + length) return kErrHandleEof;
@@ -66,7 +66,7 @@ class WinVolume : public Volume {
     return kOk;
   }
 
-  int WriteAt(uint64_t offset, const void* buffer, size_t length) override {
+  Result WriteAt(uint64_t offset, const void* buffer, size_t length) override {
     if (!writable_) return kErrAccessDenied;
     if (offset > INT64_MAX || length > INT64_MAX - offset) return kErrNegativeSeek;
     // An image stands for a raw volume, which cannot grow: writing past its
@@ -81,7 +81,7 @@ class WinVolume : public Volume {
     const uint64_t end = AlignUp(offset + length);
     std::vector<uint8_t> bounce(static_cast<size_t>(end - start));
     size_t got = 0;
-    const int code = ReadSome(start, bounce.data(), bounce.size(), &got);
+    const Result code = ReadSome(start, bounce.data(), bounce.size(), &got);
     if (code != kOk) return code;
     const size_t inside = static_cast<size_t>(offset - start);
     if (got < inside + length) return kErrWriteFault;
@@ -94,7 +94,7 @@ class WinVolume : public Volume {
   uint32_t SectorSize() const override { return sectorSize_; }
   bool Writable() const override { return writable_; }
 
-  int Lock() override {
+  Result Lock() override {
     std::lock_guard<std::mutex> lock(mutex_);
     if (locked_) return kOk;
     DWORD returned = 0;
@@ -105,7 +105,7 @@ class WinVolume : public Volume {
       OVERLAPPED whole{};
       if (!LockFileEx(handle_.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
                       &whole)) {
-        const int code = LastError();
+        const Result code = LastError();
         return code == ERROR_LOCK_VIOLATION ? kErrAccessDenied : code;
       }
     }
@@ -113,7 +113,7 @@ class WinVolume : public Volume {
     return kOk;
   }
 
-  int Unlock() override {
+  Result Unlock() override {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!locked_) return kOk;
     locked_ = false;
@@ -135,22 +135,22 @@ class WinVolume : public Volume {
   uint64_t AlignDown(uint64_t offset) const { return offset - offset % sectorSize_; }
   uint64_t AlignUp(uint64_t offset) const { return AlignDown(offset + sectorSize_ - 1); }
 
-  int Seek(uint64_t offset) {
+  Result Seek(uint64_t offset) {
     LARGE_INTEGER to{};
     to.QuadPart = static_cast<LONGLONG>(offset);
     return SetFilePointerEx(handle_.Get(), to, nullptr, FILE_BEGIN) ? kOk : LastError();
   }
 
   // Reads up to `length` bytes; `*got` short only at the end of the volume.
-  int ReadSome(uint64_t offset, uint8_t* buffer, size_t length, size_t* got) {
+  Result ReadSome(uint64_t offset, uint8_t* buffer, size_t length, size_t* got) {
     *got = 0;
-    if (const int code = Seek(offset); code != kOk) return code;
+    if (const Result code = Seek(offset); code != kOk) return code;
     // Each pass moves at least one byte or stops: bounded by `length`.
     while (*got < length) {
       const DWORD ask = static_cast<DWORD>(std::min(length - *got, kMaxChunk));
       DWORD n = 0;
       if (!ReadFile(handle_.Get(), buffer + *got, ask, &n, nullptr)) {
-        const int code = LastError();
+        const Result code = LastError();
         return code == ERROR_HANDLE_EOF ? kOk : code;
       }
       if (n == 0) break;
@@ -159,15 +159,15 @@ class WinVolume : public Volume {
     return kOk;
   }
 
-  int ReadExact(uint64_t offset, uint8_t* buffer, size_t length) {
+  Result ReadExact(uint64_t offset, uint8_t* buffer, size_t length) {
     size_t got = 0;
-    const int code = ReadSome(offset, buffer, length, &got);
+    const Result code = ReadSome(offset, buffer, length, &got);
     if (code != kOk) return code;
     return got == length ? kOk : kErrHandleEof;
   }
 
-  int WriteExact(uint64_t offset, const uint8_t* buffer, size_t length) {
-    if (const int code = Seek(offset); code != kOk) return code;
+  Result WriteExact(uint64_t offset, const uint8_t* buffer, size_t length) {
+    if (const Result code = Seek(offset); code != kOk) return code;
     size_t done = 0;
     // Each pass moves at least one byte or fails: bounded by `length`.
     while (done < length) {
@@ -191,7 +191,7 @@ class WinVolume : public Volume {
 
 }  // namespace
 
-int OpenVolume(const std::string& path, VolumeAccess access, VolumeHandle* out) {
+Result OpenVolume(const std::string& path, VolumeAccess access, VolumeHandle* out) {
   const std::string devicePath = VolumeDevicePath(path);
   const std::wstring wide = WidePath(devicePath);
   if (wide.empty()) return kErrInvalidName;

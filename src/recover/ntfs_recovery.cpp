@@ -4,13 +4,15 @@
 
 #include <algorithm>
 
-#include "app/tovane_dlg.h"
+#include "recover/recovery_command.h"
 #include "ntfs/file_detail.h"
 #include "platform/encrypted_import.h"
 #include "platform/output_file.h"
 #include "platform/rename.h"
 #include "platform/result_codes.h"
 #include "recover/output_names.h"
+#include "rows/row_keys.h"
+#include "rows/row_read.h"
 #include "ui/string_table.h"
 
 namespace tovane {
@@ -22,16 +24,16 @@ constexpr int64_t kProgressLimit = 0x7FFFFFFF;
 constexpr uint32_t kCreatableAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive | kAttrNormal |
                                           kAttrTemporary | 0x2000 /* not content indexed */;
 
-bool RecordIndex(const std::string& key, uint32_t* index) {
-  const int64_t value = ParseRowNumber(key) + 16;
-  if (value < 0 || value > UINT32_MAX) return false;
-  *index = static_cast<uint32_t>(value);
-  return true;
-}
-
 }  // namespace
 
-CTovaneDlg::RowEnd CTovaneDlg::RecoverNtfsRow(size_t row, const std::string& destination) {
+Result RecoveryCommand::RowRecord(size_t row, uint32_t* index, FileDetail* detail) {
+  NtfsRowKeys keys;
+  if (!DecodeKeys(Cells(row), &keys)) return kErrInvalidParameter;
+  *index = keys.recordIndex;
+  return scanned_.ntfs.GetFileDetail(keys.recordIndex, detail, true);
+}
+
+RecoveryCommand::RowEnd RecoveryCommand::RecoverNtfsRow(size_t row, const std::string& destination) {
   const std::string listedName = RunCell(row, kColName);
   const std::string name = CleanEntryName(listedName);
   if (IsSkippedName(name)) return RowEnd::Next;
@@ -39,9 +41,7 @@ CTovaneDlg::RowEnd CTovaneDlg::RecoverNtfsRow(size_t row, const std::string& des
 
   uint32_t index = 0;
   FileDetail detail;
-  const int code = RecordIndex(RunCell(row, kColKey1), &index) ? m_ntfsDrive.GetFileDetail(index, &detail, true)
-                                                                  : kErrInvalidParameter;
-  if (code != kOk) {
+  if (const Result code = RowRecord(row, &index, &detail); code != kOk) {
     ShowSystemError(*ports_.messages, code);
     return RowEnd::EndRun;
   }
@@ -53,7 +53,7 @@ CTovaneDlg::RowEnd CTovaneDlg::RecoverNtfsRow(size_t row, const std::string& des
   return WriteNtfsFile(row, index, detail, path, true);
 }
 
-CTovaneDlg::RowEnd CTovaneDlg::WriteNtfsFile(size_t row, uint32_t index, const FileDetail& detail, std::string path,
+RecoveryCommand::RowEnd RecoveryCommand::WriteNtfsFile(size_t row, uint32_t index, const FileDetail& detail, std::string path,
                                              bool selected) {
   MessagePort& messages = *ports_.messages;
   const bool encrypted = (detail.dosAttributes & kAttrEncrypted) != 0 || detail.encrypted;
@@ -63,10 +63,10 @@ CTovaneDlg::RowEnd CTovaneDlg::WriteNtfsFile(size_t row, uint32_t index, const F
   if (encrypted) path += ".tmp";
 
   if (selected && PathExists(path) &&
-      !messages.Ask(UiString(kStrOverwrite) + LastComponent(path), MessageIcon::Warning))
+      !messages.Ask(UiString(kStrOverwrite) + LastComponent(path), MessageIcon::Warning, MessageKind::Overwrite))
     return RowEnd::EndRun;
   OutputFile out;
-  int code = out.Create(path, CreateMode::Replace, detail.dosAttributes & kCreatableAttributes);
+  Result code = out.Create(path, CreateMode::Replace, detail.dosAttributes & kCreatableAttributes);
   if (code != kOk) {
     ShowSystemError(messages, code);
     if (selected) messages.Warn(path + " CreateFile Failure!!");
@@ -76,7 +76,7 @@ CTovaneDlg::RowEnd CTovaneDlg::WriteNtfsFile(size_t row, uint32_t index, const F
   ports_.copyProgress->SetRange(0, std::min<int64_t>(static_cast<int64_t>(std::min<uint64_t>(detail.size, INT64_MAX)),
                                                      kProgressLimit));
   ports_.copyProgress->SetPosition(0);
-  code = m_ntfsDrive.CopyRecordData(index, out, detail.size, ports_.copyProgress);
+  code = scanned_.ntfs.CopyRecordData(index, out, detail.size, ports_.copyProgress);
   if (code != kOk) {
     ShowSystemError(messages, code);
     if (selected) messages.Warn(RunCell(row, kColName) + " failed!!");
@@ -113,13 +113,13 @@ CTovaneDlg::RowEnd CTovaneDlg::WriteNtfsFile(size_t row, uint32_t index, const F
     if (detail.hasNamedStreams) {
       std::vector<NamedStream> streams;
       std::string failed;
-      if (m_ntfsDrive.ListNamedStreams(index, &streams) == kOk) {
+      if (scanned_.ntfs.ListNamedStreams(index, &streams) == kOk) {
         for (const auto& stream : streams) {
           const std::string streamName = CleanEntryName(stream.name);
           OutputFile streamOut;
           const std::string streamPath = path + ":" + streamName;
-          int streamCode = streamName.empty() ? kErrInvalidName : streamOut.Create(streamPath, CreateMode::Replace);
-          if (streamCode == kOk) streamCode = m_ntfsDrive.CopyNamedStream(index, stream.name, streamOut, nullptr);
+          Result streamCode = streamName.empty() ? kErrInvalidName : streamOut.Create(streamPath, CreateMode::Replace);
+          if (streamCode == kOk) streamCode = scanned_.ntfs.CopyNamedStream(index, stream.name, streamOut, nullptr);
           const uint64_t streamBytes = streamOut.Position();
           if (streamCode == kOk) streamCode = streamOut.Close();
           if (streamCode != kOk) {
@@ -147,8 +147,8 @@ CTovaneDlg::RowEnd CTovaneDlg::WriteNtfsFile(size_t row, uint32_t index, const F
   return RowEnd::Next;
 }
 
-void CTovaneDlg::RecoverNtfsFolder(const std::string& destination, const std::string& source, bool compressed) {
-  const int code = CreateFolder(destination);
+void RecoveryCommand::RecoverNtfsFolder(const std::string& destination, const std::string& source, bool compressed) {
+  const Result code = CreateFolder(destination);
   if (code != kOk) {
     ShowSystemError(*ports_.messages, code);
     return;
@@ -162,10 +162,7 @@ void CTovaneDlg::RecoverNtfsFolder(const std::string& destination, const std::st
     const std::string name = CleanEntryName(listedName);
     if (IsSkippedName(name)) continue;
     uint32_t index = 0;
-    const int detailCode = RecordIndex(RunCell(child, kColKey1), &index)
-                               ? m_ntfsDrive.GetFileDetail(index, &detail, true)
-                               : kErrInvalidParameter;
-    if (detailCode != kOk) {
+    if (const Result detailCode = RowRecord(child, &index, &detail); detailCode != kOk) {
       ShowSystemError(*ports_.messages, detailCode);
       return;
     }

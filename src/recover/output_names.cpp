@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "platform/output_file.h"
-#include "ui/row_format.h"
+#include "rows/row_format.h"
 
 namespace tovane {
 namespace {
@@ -59,26 +59,6 @@ std::string FreePath(const std::string& folder, const std::string& name) {
     if (!PathExists(path)) return path;
   }
   return path;
-}
-
-std::string ChildFolderText(const std::string& folderText, const std::string& name) {
-  std::string base = folderText;
-  if (base.size() == 3 && base[1] == ':' && base[2] == '\\') base.pop_back();
-  return base + "\\" + name;
-}
-
-int64_t ParseRowNumber(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  uint64_t value = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-    const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
-    if (value > (static_cast<uint64_t>(INT64_MAX) - digit) / 10) return negative ? INT64_MIN : INT64_MAX;
-    value = value * 10 + digit;
-  }
-  return negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
 }
 
 namespace {

@@ -20,14 +20,6 @@ bool IsSkippedName(const std::string& cleanName);
 // "name (2).ext", "name (3).ext", ... so that nothing written is replaced.
 std::string FreePath(const std::string& folder, const std::string& name);
 
-// The folder text that the rows inside a listed folder carry: its column 1
-// (without the trailing backslash of a bare drive root) + "\" + its name.
-std::string ChildFolderText(const std::string& folderText, const std::string& name);
-
-// A row's number: leading blanks skipped, stops at the first non-digit; an
-// empty text reads as 0.
-int64_t ParseRowNumber(const std::string& text);
-
 // The last component of a path (after the last separator), and the folder
 // before it ("." when there is none).
 std::string LastComponent(const std::string& path);

@@ -1,48 +1,32 @@
 // The Recovery button and what the FAT and NTFS recovery runs share: the
 // selection, the destination, the row loop, the end.
 
-#include "app/tovane_dlg.h"
+#include "recover/recovery_command.h"
+
 #include "platform/output_file.h"
 #include "platform/volume_identity.h"
 #include "recover/output_names.h"
+#include "rows/row_read.h"
 #include "ui/string_table.h"
 
 namespace tovane {
 
-void CTovaneDlg::StartCommand(int (CTovaneDlg::*worker)()) {
-  // One worker at a time: a scan, a recovery or a wipe.
-  if (m_workerActive || m_commandActive) return;
-  if (m_commandThread.joinable()) m_commandThread.join();
-  m_commandActive = true;
-  m_commandThread = std::thread([this, worker] {
-    m_lastCommandResult = (this->*worker)();
-    m_commandActive = false;
-  });
-}
-
-void CTovaneDlg::OnRecoveryButton() {
-  StartCommand(m_isFat ? &CTovaneDlg::FatRecoveryWorker : &CTovaneDlg::NtfsRecoveryWorker);
-}
-
-int CTovaneDlg::FatRecoveryWorker() { return RunRecovery(true); }
-int CTovaneDlg::NtfsRecoveryWorker() { return RunRecovery(false); }
-
-void CTovaneDlg::EnableCommandButtons(bool enabled) {
+void RecoveryCommand::EnableCommandButtons(bool enabled) {
   ports_.scanButton->Enable(enabled);
   ports_.recoveryButton->Enable(enabled);
   ports_.wipeButton->Enable(enabled);
 }
 
-bool CTovaneDlg::ChooseDestination(std::string* destination) {
+bool RecoveryCommand::ChooseDestination(std::string* destination) {
   for (;;) {
     if (!ports_.folders->ChooseFolder(UiString(kStrChooseDestination), destination)) return false;
     // Writing to the drive being recovered can overwrite what is recovered.
-    if (!PathIsOnVolume(*destination, m_volumePath)) return true;
-    if (ports_.messages->Ask(UiString(kStrSameDriveWarning), MessageIcon::Warning)) return true;
+    if (!PathIsOnVolume(*destination, scanned_.volumePath)) return true;
+    if (ports_.messages->Ask(UiString(kStrSameDriveWarning), MessageIcon::Warning, MessageKind::SameDrive)) return true;
   }
 }
 
-const std::vector<size_t>& CTovaneDlg::ChildRows(const std::string& folderText) {
+const std::vector<size_t>& RecoveryCommand::ChildRows(const std::string& folderText) {
   if (!m_rowsIndexed) {
     for (size_t r = 0; r < m_runRows.size(); ++r) m_rowsByFolder[RunCell(r, kColFolder)].push_back(r);
     m_rowsIndexed = true;
@@ -52,14 +36,16 @@ const std::vector<size_t>& CTovaneDlg::ChildRows(const std::string& folderText) 
   return it == m_rowsByFolder.end() ? kNone : it->second;
 }
 
-void CTovaneDlg::NotifyRecovered(size_t row, const std::string& output, uint64_t size, const std::string& stream) {
+void RecoveryCommand::NotifyRecovered(size_t row, const std::string& output, uint64_t size,
+                                      const std::string& stream) {
   if (!onRecovered) return;
   std::string source = ChildFolderText(RunCell(row, kColFolder), RunCell(row, kColName));
   if (!stream.empty()) source += ":" + stream;
   onRecovered({static_cast<int>(row), std::move(source), output, size});
 }
 
-int CTovaneDlg::RunRecovery(bool fat) {
+int RecoveryCommand::Run() {
+  const bool fat = scanned_.fs == ScannedFs::Fat;
   m_runRows = ports_.list->Snapshot();
   m_rowsByFolder.clear();
   m_rowsIndexed = false;

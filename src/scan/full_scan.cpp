@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/tovane_dlg.h"
 #include "ntfs/file_detail.h"
-#include "platform/result_codes.h"
-#include "ui/row_format.h"
+#include "ntfs/record_verdict.h"
+#include "rows/row_format.h"
+#include "scan/scan_command.h"
 #include "ui/string_table.h"
 
 namespace tovane {
@@ -23,23 +23,24 @@ bool StartsWithFile(const uint8_t* p) { return std::memcmp(p, "FILE", 4) == 0; }
 
 }  // namespace
 
-void CTovaneDlg::FullScan(const std::string& filter) {
+ScanOutcome ScanCommand::FullScan(const std::string& filter, RowAppender& rows) {
+  CNTFSDrive& ntfs = scanned_.ntfs;
+  Volume& volume = *scanned_.volume;
   const NameFilter nameFilter(filter);
-  const uint64_t clusterCount = m_ntfsDrive.TotalClusters();
-  const uint32_t clusterSize = m_ntfsDrive.ClusterSize();
-  const uint32_t recordSize = m_ntfsDrive.RecordSize();
-  const uint64_t volumeStart = static_cast<uint64_t>(m_ntfsDrive.StartSector()) * m_ntfsDrive.BytesPerSector();
+  RowMaker maker(scanned_.driveRoot);
+  const uint64_t clusterCount = ntfs.TotalClusters();
+  const uint32_t clusterSize = ntfs.ClusterSize();
+  const uint32_t recordSize = ntfs.RecordSize();
+  const uint64_t volumeStart = static_cast<uint64_t>(ntfs.StartSector()) * ntfs.BytesPerSector();
   // Each found cluster is one unit of the record buffer. Where a record is
   // larger than a cluster, a unit is one record that begins in that cluster.
-  const uint32_t unitSize = m_ntfsDrive.FullScanUnitSize();
-  const uint32_t recordsPerUnit = unitSize / recordSize;
-  if (clusterSize == 0 || recordSize == 0 || recordsPerUnit == 0) return;
+  const uint32_t unitSize = ntfs.FullScanUnitSize();
+  const uint32_t recordsPerUnit = recordSize == 0 ? 0 : unitSize / recordSize;
+  if (clusterSize == 0 || recordSize == 0 || recordsPerUnit == 0) return ScanOutcome::Completed;
 
-  m_ntfsDrive.EmptyRecordBuffer();
+  ntfs.EmptyRecordBuffer();
   uint32_t slot = 0;
-  int rows = 0;
-  ports_.list->DeleteAll();
-  ports_.countBox->SetText("0");
+  rows.Clear();
   ports_.scanProgress->SetRange(0, static_cast<int64_t>(clusterCount));
   ports_.scanProgress->SetStep(1);
   ports_.position->SetText("0");
@@ -57,10 +58,10 @@ void CTovaneDlg::FullScan(const std::string& filter) {
   for (uint64_t first = 0; first < clusterCount && !stop; first += clustersPerBlock) {
     const size_t count = static_cast<size_t>(std::min<uint64_t>(clustersPerBlock, clusterCount - first));
     const uint64_t offset = volumeStart + first * clusterSize;
-    bool blockRead = m_hVolume->ReadAt(offset, block.data(), count * clusterSize) == kOk;
+    bool blockRead = volume.ReadAt(offset, block.data(), count * clusterSize) == kOk;
 
     for (size_t k = 0; k < count; ++k) {
-      if (m_stopRequested) {
+      if (stopRequested_) {
         stop = true;
         break;
       }
@@ -71,8 +72,8 @@ void CTovaneDlg::FullScan(const std::string& filter) {
       // a bad area costs only its own clusters and each one is reported.
       const uint8_t* cluster = block.data() + k * clusterSize;
       if (!blockRead) {
-        const int code = m_hVolume->ReadAt(volumeStart + c * clusterSize, block.data() + k * clusterSize,
-                                           recordSize <= clusterSize ? recordSize : clusterSize);
+        const Result code = volume.ReadAt(volumeStart + c * clusterSize, block.data() + k * clusterSize,
+                                          recordSize <= clusterSize ? recordSize : clusterSize);
         if (code != kOk) {
           ShowSystemErrorWithPrefix(*ports_.messages, "ReadFile1: ", code);
           continue;
@@ -88,27 +89,25 @@ void CTovaneDlg::FullScan(const std::string& filter) {
       if (inBlock) {
         std::memcpy(unit.data(), cluster, unitSize);
       } else {
-        const int code = m_hVolume->ReadAt(unitOffset, unit.data(), unitSize);
+        const Result code = volume.ReadAt(unitOffset, unit.data(), unitSize);
         if (code != kOk) {
           ShowSystemErrorWithPrefix(*ports_.messages, "ReadFile2: ", code);
           continue;
         }
       }
 
-      int appended = m_ntfsDrive.AppendFoundCluster(unit.data());
+      Result appended = ntfs.AppendFoundCluster(unit.data());
       if (appended == kResultCannotGrow) {
-        Message clear{UiString(kStrFullScanClear), "Tovane", MessageIcon::Information,
-                      MessageButtons::OkCancel};
+        const Message clear{UiString(kStrFullScanClear), "Tovane", MessageIcon::Information,
+                            MessageButtons::OkCancel, false, false, MessageKind::FullScanClear};
         if (ports_.messages->Show(clear) != Answer::Ok) {
           stop = true;
           break;
         }
-        m_ntfsDrive.EmptyRecordBuffer();
+        ntfs.EmptyRecordBuffer();
         slot = 0;
-        rows = 0;
-        appended = m_ntfsDrive.AppendFoundCluster(unit.data());
-        ports_.list->DeleteAll();
-        ports_.countBox->SetText("0");
+        appended = ntfs.AppendFoundCluster(unit.data());
+        rows.Clear();
         if (appended != kOk) {
           stop = true;
           break;
@@ -117,25 +116,26 @@ void CTovaneDlg::FullScan(const std::string& filter) {
 
       for (uint32_t j = 0; j < recordsPerUnit; ++j) {
         const uint32_t index = slot * recordsPerUnit + j;
-        const int code = m_ntfsDrive.GetFileDetail(index, &detail, false);
-        if (code == kResultIndexPastMft || code == kErrInvalidParameter) break;
-        if (code == kResultRecordUnusable || code == kResultValueOutside) continue;
-        if (code != kOk) {
+        const Result code = ntfs.GetFileDetail(index, &detail, false);
+        const RecordVerdict verdict = JudgeRecordResult(code);
+        if (verdict == RecordVerdict::End) break;
+        if (verdict == RecordVerdict::PassOver) continue;
+        // A record the engine could not answer for costs only itself here:
+        // the scan goes on through the rest of the volume.
+        if (verdict == RecordVerdict::Failure) {
           ShowSystemErrorWithPrefix(*ports_.messages, "GetFileDetail: ", code);
           continue;
         }
-        const bool isFolder = (detail.nameFlags & kNameFlagDirectory) != 0;
-        if (!NtfsEntryListed(detail.name, isFolder, detail.size, false, nameFilter)) continue;
-        ListNtfsRow(rows, detail, static_cast<int64_t>(index) - 16, static_cast<int64_t>(c), j, true);
-        ++rows;
+        if (!NtfsEntryListed(detail.name, detail.IsFolder(), detail.size, false, nameFilter)) continue;
+        rows.Append(maker.Ntfs(detail, NtfsRowKeys{index, true, c, j}));
       }
       ++slot;
       ports_.position->SetText(std::to_string(c * recordsPerUnit));
     }
     if (!stop) ports_.position->SetText(std::to_string((first + count) * recordsPerUnit));
   }
-  if (stop && m_stopRequested) m_lastScanOutcome = ScanOutcome::Stopped;
-  m_ntfsDrive.SetFullScan(true);
+  ntfs.SetFullScan(true);
+  return stop && stopRequested_ ? ScanOutcome::Stopped : ScanOutcome::Completed;
 }
 
 }  // namespace tovane

@@ -22,21 +22,29 @@ enum Column : int {
 };
 inline constexpr int kColumnCount = 9;
 
+using RowCells = std::array<std::string, kColumnCount>;
+
+// A row as a scan lists it: its texts and its icon.
+struct FoundRow {
+  RowCells cells;
+  int iconIndex = 0;
+};
+
 // A row as a command reads it back: its texts, whether it is selected, and
 // an id that stays the row's while sorting moves it.
 struct ListedRow {
   int id = 0;
   bool selected = false;
-  std::array<std::string, kColumnCount> cells;
+  RowCells cells;
 };
 
 class FoundList {
  public:
   virtual ~FoundList() = default;
-  // Inserts a row at `index` with its name (column 0) and icon; the row's
-  // item parameter is `index`. Returns the row's index, or -1.
-  virtual int InsertRow(int index, const std::string& name, int iconIndex) = 0;
-  virtual void SetCell(int row, int column, const std::string& text) = 0;
+  // Adds a row after the last, whole: its texts, its icon, and an item
+  // parameter equal to the number of rows before it. Returns the row's
+  // index, or -1.
+  virtual int AppendRow(const FoundRow& row) = 0;
   virtual std::string Cell(int row, int column) = 0;
   virtual int RowCount() = 0;
   // The first selected row after `after` (-1 starts before the first row),

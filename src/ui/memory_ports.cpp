@@ -4,22 +4,16 @@
 
 namespace tovane {
 
-int MemoryFoundList::InsertRow(int index, const std::string& name, int iconIndex) {
+int MemoryFoundList::AppendRow(const FoundRow& found) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (index < 0 || index > static_cast<int>(rows_.size())) index = static_cast<int>(rows_.size());
+  const int index = static_cast<int>(rows_.size());
   MemoryRow row;
-  row.cells[kColName] = name;
-  row.iconIndex = iconIndex;
+  row.cells = found.cells;
+  row.iconIndex = found.iconIndex;
   row.param = index;
   row.id = nextId_++;
-  rows_.insert(rows_.begin() + index, std::move(row));
+  rows_.push_back(std::move(row));
   return index;
-}
-
-void MemoryFoundList::SetCell(int row, int column, const std::string& text) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 || column >= kColumnCount) return;
-  rows_[row].cells[column] = text;
 }
 
 std::string MemoryFoundList::Cell(int row, int column) {

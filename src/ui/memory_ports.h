@@ -24,8 +24,7 @@ struct MemoryRow {
 
 class MemoryFoundList : public FoundList {
  public:
-  int InsertRow(int index, const std::string& name, int iconIndex) override;
-  void SetCell(int row, int column, const std::string& text) override;
+  int AppendRow(const FoundRow& row) override;
   std::string Cell(int row, int column) override;
   int RowCount() override;
   int NextSelected(int after) override;

@@ -5,7 +5,7 @@
 
 namespace tovane {
 
-std::string ResultText(int code) {
+std::string ResultText(Result code) {
   // The program's own codes borrow numbers whose system texts say something
   // else; a user is told what happened instead.
   switch (code) {
@@ -14,12 +14,16 @@ std::string ResultText(int code) {
     case kResultIndexPastMft: return "レコード番号がMFTの範囲外です";
     case kResultRecordUnusable: return "使用中か、壊れたMFTレコードです";
     case kResultMftReused: return "ロード済みのMFTを再利用しました";
-    case kResultTooFragmented: return "MFTが細分化されすぎているか、不明なファイルシステムです";
-    case kResultOverflow: return "MFTがあふれたか、FATを読み書きできませんでした";
+    case kResultTooFragmented: return "MFTが細分化されすぎています";
+    case kResultOverflow: return "MFTがあふれました";
     case kResultValueOutside: return "属性の値がMFTレコードの外にあります";
     case kResultCannotGrow: return "メモリを確保できませんでした";
     case kResultNameTooLong: return "名前またはパスが長すぎます";
     case kResultNotMft: return "レコード0が$MFTではありません";
+    case kResultUnknownFs: return "不明なファイルシステムです";
+    case kResultFatUnreadable: return "FATを読み込めませんでした";
+    case kResultFatNotWritten: return "FATを書き込めませんでした";
+    case kResultVolumeChanged: return "スキャンした後にボリュームが変わりました。もう一度スキャンしてください";
     // A data error: a read failed its check, or data a record names could
     // not be had in full. What could be read has been written.
     case kErrCrc: return "データエラー: データの一部を読み出せませんでした";
@@ -27,9 +31,9 @@ std::string ResultText(int code) {
   }
 }
 
-void ShowSystemError(MessagePort& messages, int code) { messages.Fail(ResultText(code)); }
+void ShowSystemError(MessagePort& messages, Result code) { messages.Fail(ResultText(code)); }
 
-void ShowSystemErrorWithPrefix(MessagePort& messages, const std::string& prefix, int code) {
+void ShowSystemErrorWithPrefix(MessagePort& messages, const std::string& prefix, Result code) {
   messages.Fail(prefix + ResultText(code));
 }
 

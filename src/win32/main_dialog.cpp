@@ -9,7 +9,7 @@
 #include "platform/wide_win.h"
 #include "ui/found_list.h"
 #include "ui/string_table.h"
-#include "ui/type_lookup.h"
+#include "rows/type_lookup.h"
 #include "win32/about_dialog.h"
 #include "win32/resource.h"
 #include "win32/window_ports.h"

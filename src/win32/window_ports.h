@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "app/main_window_ports.h"
+#include "ui/main_window_ports.h"
 #include "controls/progress_coalescer.h"
 #include "ui/found_list.h"
 #include "ui/message_port.h"

@@ -1,29 +1,24 @@
-// The Wipe button: erase the chosen deleted entries' traces on the scanned
-// volume so that they can never be recovered, and take their rows off the
-// list. The only command that writes to the scanned volume.
+#include "wipe/wipe_command.h"
 
 #include <algorithm>
 
-#include "app/tovane_dlg.h"
 #include "platform/result_codes.h"
-#include "recover/output_names.h"
+#include "rows/row_keys.h"
+#include "rows/row_read.h"
 #include "ui/string_table.h"
 
 namespace tovane {
 
-void CTovaneDlg::OnWipeButton() {
-  if (m_workerActive || m_commandActive) return;
-  if (m_isFat) {
-    StartCommand(&CTovaneDlg::FatWipeWorker);
-  } else {
-    NtfsWipe();
-  }
+void WipeCommand::EnableCommandButtons(bool enabled) {
+  ports_.scanButton->Enable(enabled);
+  ports_.recoveryButton->Enable(enabled);
+  ports_.wipeButton->Enable(enabled);
 }
 
-bool CTovaneDlg::OpenForWriting(VolumeHandle* writable) {
+bool WipeCommand::OpenForWriting(VolumeHandle* writable) {
   // Scans read the volume read-only; the wipe opens it for writing now, on
   // the path the scan used.
-  const int code = OpenVolume(m_volumePath, VolumeAccess::ReadWrite, writable);
+  const Result code = OpenVolume(scanned_.volumePath, VolumeAccess::ReadWrite, writable);
   if (code != kOk) {
     ShowSystemError(*ports_.messages, code);
     return false;
@@ -31,8 +26,8 @@ bool CTovaneDlg::OpenForWriting(VolumeHandle* writable) {
   return true;
 }
 
-bool CTovaneDlg::LockForWipe(VolumeHandle* volume) {
-  int code = (*volume)->Lock();
+bool WipeCommand::LockForWipe(VolumeHandle* volume) {
+  Result code = (*volume)->Lock();
   if (code == kErrNotReady) {
     // A handle gone stale: open the volume again and try once more.
     volume->reset();
@@ -48,30 +43,31 @@ bool CTovaneDlg::LockForWipe(VolumeHandle* volume) {
   return false;
 }
 
-bool CTovaneDlg::TakeWipeSelection() {
+bool WipeCommand::TakeSelection() {
   m_runRows = ports_.list->Snapshot();
   if (std::any_of(m_runRows.begin(), m_runRows.end(), [](const ListedRow& r) { return r.selected; })) return true;
   ports_.messages->Warn(UiString(kStrChooseWipe));
   return false;
 }
 
-void CTovaneDlg::UnlockAfterWipe(const VolumeHandle& volume) {
-  const int code = volume->Unlock();
+void WipeCommand::Unlock(const VolumeHandle& volume) {
+  const Result code = volume->Unlock();
   if (code != kOk) ShowSystemError(*ports_.messages, code);
 }
 
-int CTovaneDlg::FatWipeWorker() {
+int WipeCommand::FatRun() {
   MessagePort& messages = *ports_.messages;
-  if (!TakeWipeSelection()) return 1;
-  if (!messages.Ask(UiString(kStrWipeConfirm), MessageIcon::Information)) return 1;
+  if (!TakeSelection()) return 1;
+  if (!messages.Ask(UiString(kStrWipeConfirm), MessageIcon::Information, MessageKind::WipeConfirm)) return 1;
 
   VolumeHandle volume;
   if (!OpenForWriting(&volume) || !LockForWipe(&volume)) return 1;
-  m_fatDrive.ReplaceVolume(volume);
+  CFATDrive& fat = scanned_.fat;
+  fat.ReplaceVolume(volume);
   // Work on the FAT as it is now, not as the scan read it.
-  if (const int code = m_fatDrive.RefreshFat(); code != kOk) {
+  if (const Result code = fat.RefreshFat(); code != kOk) {
     ShowSystemError(messages, code);
-    UnlockAfterWipe(volume);
+    Unlock(volume);
     return 1;
   }
 
@@ -79,12 +75,16 @@ int CTovaneDlg::FatWipeWorker() {
   int result = 0;
   for (size_t row = 0; row < m_runRows.size(); ++row) {
     if (!m_runRows[row].selected) continue;
-    const auto size = static_cast<int32_t>(ParseRowNumber(RunCell(row, kColSize)));
-    const auto firstCluster = static_cast<uint32_t>(ParseRowNumber(RunCell(row, kColKey1)));
-    const auto slotCluster = static_cast<uint32_t>(ParseRowNumber(RunCell(row, kColKey2)));
-    const auto slotOffset = static_cast<uint32_t>(ParseRowNumber(RunCell(row, kColKey3)));
-    ports_.copyProgress->SetRange(0, size > 0 ? size : 0);
-    const int code = m_fatDrive.WipeEntry(firstCluster, size, slotCluster, slotOffset, ports_.copyProgress);
+    const RowCells& cells = m_runRows[row].cells;
+    // A folder's size column is empty: the first sector of its directory
+    // goes.
+    const auto size = static_cast<uint32_t>(std::min<uint64_t>(RowSize(cells).value_or(0), UINT32_MAX));
+    ports_.copyProgress->SetRange(0, size);
+    FatRowKeys keys;
+    const Result code = !DecodeKeys(cells, &keys)
+                            ? kErrInvalidParameter
+                            : fat.WipeEntry(keys.firstCluster, size, keys.inFreeCluster ? keys.slotCluster : 0,
+                                            keys.slotOffset, ports_.copyProgress);
     if (code != kOk) {
       ShowSystemError(messages, code);
       result = 1;
@@ -95,37 +95,34 @@ int CTovaneDlg::FatWipeWorker() {
     ports_.copyProgress->SetPosition(0);
   }
   EnableCommandButtons(true);
-  UnlockAfterWipe(volume);
+  Unlock(volume);
   return result;
 }
 
-void CTovaneDlg::NtfsWipe() { m_lastCommandResult = NtfsWipeRun(); }
-
-int CTovaneDlg::NtfsWipeRun() {
+int WipeCommand::NtfsRun() {
   MessagePort& messages = *ports_.messages;
-  if (!TakeWipeSelection()) return 1;
+  if (!TakeSelection()) return 1;
   // The volume holding the running system is never written to.
-  if (m_isSystemDrive) {
+  if (scanned_.isSystemDrive) {
     messages.Warn(UiString(kStrSystemDriveWipe));
     return 1;
   }
-  if (!messages.Ask(UiString(kStrWipeConfirm), MessageIcon::Information)) return 1;
+  if (!messages.Ask(UiString(kStrWipeConfirm), MessageIcon::Information, MessageKind::WipeConfirm)) return 1;
   VolumeHandle volume;
   if (!OpenForWriting(&volume) || !LockForWipe(&volume)) return 1;
-  m_hVolume = volume;
-  m_ntfsDrive.ReplaceVolumeHandle(volume);
+  scanned_.volume = volume;
+  scanned_.ntfs.ReplaceVolumeHandle(volume);
 
   if (ports_.wait) ports_.wait->Open(2);
   int result = 0;
   for (size_t row = 0; row < m_runRows.size(); ++row) {
     if (!m_runRows[row].selected) continue;
-    const int64_t key1 = ParseRowNumber(RunCell(row, kColKey1));
-    const auto cluster = static_cast<int32_t>(ParseRowNumber(RunCell(row, kColKey2)));
-    const auto position = static_cast<uint32_t>(ParseRowNumber(RunCell(row, kColKey3)));
-    const int64_t index = key1 + 16;
-    const int code = index < 0 || index > UINT32_MAX
-                         ? kErrInvalidParameter
-                         : m_ntfsDrive.DeleteFile(static_cast<uint32_t>(index), cluster, position);
+    NtfsRowKeys keys;
+    const Result code = !DecodeKeys(m_runRows[row].cells, &keys)
+                            ? kErrInvalidParameter
+                            : scanned_.ntfs.DeleteFile(keys.recordIndex,
+                                                       keys.fullScan ? static_cast<int64_t>(keys.cluster) : -1,
+                                                       keys.position);
     if (code != kOk) {
       ShowSystemError(messages, code);
       result = 1;
@@ -134,7 +131,7 @@ int CTovaneDlg::NtfsWipeRun() {
     ports_.list->DeleteRowById(m_runRows[row].id);
   }
   if (ports_.wait) ports_.wait->Close();
-  UnlockAfterWipe(volume);
+  Unlock(volume);
   return result;
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "controls/row_sort.h"
-#include "ui/row_format.h"
+#include "rows/row_format.h"
 
 namespace tovane {
 namespace {

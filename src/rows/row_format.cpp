@@ -1,4 +1,4 @@
-#include "ui/row_format.h"
+#include "rows/row_format.h"
 
 #include <cinttypes>
 #include <cstdio>

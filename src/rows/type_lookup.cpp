@@ -1,6 +1,6 @@
-#include "ui/type_lookup.h"
+#include "rows/type_lookup.h"
 
-#include "ui/row_format.h"
+#include "rows/row_format.h"
 
 namespace tovane {
 

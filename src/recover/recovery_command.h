@@ -1,0 +1,69 @@
+#pragma once
+// The recovery command: the rows the user selected, written byte for byte
+// into a folder the user chooses; folders as trees of what was listed
+// inside them.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ntfs/file_detail.h"
+#include "scan/scanned_volume.h"
+#include "ui/main_window_ports.h"
+
+namespace tovane {
+
+// One file that recovery wrote, for the command line's manifest.
+struct RecoveredFile {
+  int row = 0;              // list row, from 0
+  std::string source;       // folder text + "\" + name, as listed (+ ":" + stream)
+  std::string output;       // path written
+  uint64_t size = 0;        // bytes written
+};
+
+class RecoveryCommand {
+ public:
+  RecoveryCommand(const MainWindowPorts& ports, ScannedVolume& scanned) : ports_(ports), scanned_(scanned) {}
+
+  // The recovery worker's body, for the rows of the file system the last
+  // scan read: 0 when the run reached its end message, 1 otherwise.
+  int Run();
+
+  // Called after each file written (on the worker thread).
+  std::function<void(const RecoveredFile&)> onRecovered;
+
+ private:
+  enum class RowEnd { Next, EndRun };
+  bool ChooseDestination(std::string* destination);
+  RowEnd RecoverFatRow(size_t row, const std::string& destination);
+  RowEnd RecoverNtfsRow(size_t row, const std::string& destination);
+  void RecoverFatFolder(const std::string& destination, const std::string& source);
+  void RecoverNtfsFolder(const std::string& destination, const std::string& source, bool compressed);
+  // Copies one NTFS record's data and streams into `path`, finishes it.
+  // `selected`: a selected row (asks before replacing, reports " failed!!").
+  RowEnd WriteNtfsFile(size_t row, uint32_t index, const FileDetail& detail, std::string path, bool selected);
+  RowEnd WriteFatFile(size_t row, const std::string& path, bool selected);
+  // The record a row of NTFS names, with its details now; the code of the
+  // failure otherwise.
+  Result RowRecord(size_t row, uint32_t* index, FileDetail* detail);
+  void SetFatTimeStamp(const std::string& path, size_t row);
+  void EnableCommandButtons(bool enabled);
+  const std::vector<size_t>& ChildRows(const std::string& folderText);
+  // `stream`: a named stream written beside the row's file.
+  void NotifyRecovered(size_t row, const std::string& output, uint64_t size, const std::string& stream = {});
+  const RowCells& Cells(size_t row) const { return m_runRows[row].cells; }
+  const std::string& RunCell(size_t row, int column) const { return m_runRows[row].cells[column]; }
+
+  MainWindowPorts ports_;
+  ScannedVolume& scanned_;
+  // The list as the run found it: the user may sort the list while the run
+  // works, so the run never reads it by position again.
+  std::vector<ListedRow> m_runRows;
+  // Rows of m_runRows by folder text, built at the first folder of a run.
+  std::map<std::string, std::vector<size_t>> m_rowsByFolder;
+  bool m_rowsIndexed = false;
+};
+
+}  // namespace tovane

@@ -1,0 +1,31 @@
+#pragma once
+// What a scan leaves for the commands after it: the engines with the volume
+// they read, which file system the rows came from, and where the volume is.
+// Recovery and the wipe work from the list's rows and from this.
+
+#include <cstdint>
+#include <string>
+
+#include "fat/fat_drive.h"
+#include "ntfs/ntfs_drive.h"
+#include "platform/volume.h"
+
+namespace tovane {
+
+enum class ScannedFs { None, Ntfs, Fat };
+
+struct ScannedVolume {
+  CFATDrive fat;
+  CNTFSDrive ntfs;
+  // After an NTFS scan the volume stays open, so that a rescan of the same
+  // volume reuses the loaded MFT; after a FAT scan the FAT engine holds it.
+  VolumeHandle volume;
+  std::string openedPath;   // the path `volume` was opened on
+  std::string volumePath;   // the scanned volume's device path
+  std::string driveRoot;    // "C:\"
+  bool isSystemDrive = false;
+  ScannedFs fs = ScannedFs::None;
+  uint32_t recordCount = 0;  // records of the loaded MFT, kept for a reuse
+};
+
+}  // namespace tovane
