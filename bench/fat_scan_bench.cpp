@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fat/fat_drive.h"
+#include "scan/fat_rows.h"
 #include "ui/memory_ports.h"
-#include "ui/string_table.h"
 
 using namespace tovane;
 
@@ -26,6 +26,8 @@ struct Rig {
   MemoryProgress progress;
   ScriptedMessages messages;
   CFATDrive drive;
+  RowAppender rows{list, count};
+  FatRowSink sink{rows, "", FatDriveRoot(24)};
 };
 
 }  // namespace
@@ -38,40 +40,35 @@ int main(int argc, char** argv) {
   const std::string image = argv[1];
   const bool single = argc > 2 && std::string(argv[2]) == "--single";
   VolumeHandle volume;
-  if (const int rc = OpenVolume(image, VolumeAccess::ReadOnly, &volume); rc != 0) {
+  if (const Result rc = OpenVolume(image, VolumeAccess::ReadOnly, &volume); rc != kOk) {
     std::fprintf(stderr, "cannot open %s: %s\n", image.c_str(), ResultText(rc).c_str());
     return 1;
   }
 
   Rig rig;
-  rig.drive.SetDrive(volume, 24, true, &rig.list, &rig.count, &rig.progress);
+  rig.drive.SetDrive(volume, 24, true, &rig.progress);
   rig.drive.SetMessagePort(&rig.messages);
   rig.messages.SetDefault(Answer::Cancel);
 
   auto start = std::chrono::steady_clock::now();
-  if (const int rc = rig.drive.LoadFAT(); rc != 0) {
+  if (const Result rc = rig.drive.LoadFAT(); rc != kOk) {
     std::fprintf(stderr, "LoadFAT: %d %s\n", rc, ResultText(rc).c_str());
     return 1;
   }
   const double load = Seconds(start);
 
   start = std::chrono::steady_clock::now();
-  rig.drive.ScanDrive("");
+  rig.drive.ScanDirectories(rig.sink);
   const double directory = Seconds(start);
   const int directoryRows = rig.list.RowCount();
 
   uint64_t freeClusters = 0;
   for (uint32_t c = 2; c <= rig.drive.LastCluster(); ++c) freeClusters += rig.drive.Fat().IsFree(c) ? 1 : 0;
   const double freeMiB = static_cast<double>(freeClusters) * rig.drive.BytesPerCluster() / (1 << 20);
-  const std::string unknown = "X:\\" + UiString(kStrUnknown);
 
   rig.list.DeleteAll();
   start = std::chrono::steady_clock::now();
-  switch (rig.drive.Type()) {
-    case FatType::Fat12: rig.drive.ScanFreeClusters12(unknown); break;
-    case FatType::Fat16: rig.drive.ScanFreeClusters16(unknown); break;
-    case FatType::Fat32: rig.drive.ScanFreeClusters32(unknown); break;
-  }
+  rig.drive.ScanFreeClusters(rig.sink);
   const double freeScan = Seconds(start);
   const int freeRows = rig.list.RowCount();
 
@@ -88,7 +85,7 @@ int main(int argc, char** argv) {
     rig.list.DeleteAll();
     start = std::chrono::steady_clock::now();
     for (uint32_t c = 2; c <= rig.drive.LastCluster(); ++c)
-      if (rig.drive.Fat().IsFree(c) && !rig.drive.ScanFreeCluster(unknown, c)) break;
+      if (rig.drive.Fat().IsFree(c) && !rig.drive.ScanFreeCluster(c, rig.sink)) break;
     const double perCluster = Seconds(start);
     std::printf("  one read/cluster %8.3f s  %d rows  %.0f MiB/s\n", perCluster, rig.list.RowCount(),
                 freeMiB / perCluster);

@@ -71,20 +71,20 @@ double PeakMiB() {
 class CountingVolume : public Volume {
  public:
   explicit CountingVolume(VolumeHandle base) : base_(std::move(base)) { path_ = base_->Path(); }
-  int ReadAt(uint64_t offset, void* buffer, size_t length) override {
+  Result ReadAt(uint64_t offset, void* buffer, size_t length) override {
     ++reads_;
     bytes_ += length;
     if (length > largest_) largest_ = length;
     return base_->ReadAt(offset, buffer, length);
   }
-  int WriteAt(uint64_t offset, const void* buffer, size_t length) override {
+  Result WriteAt(uint64_t offset, const void* buffer, size_t length) override {
     return base_->WriteAt(offset, buffer, length);
   }
   uint64_t Size() const override { return base_->Size(); }
   uint32_t SectorSize() const override { return base_->SectorSize(); }
   bool Writable() const override { return base_->Writable(); }
-  int Lock() override { return base_->Lock(); }
-  int Unlock() override { return base_->Unlock(); }
+  Result Lock() override { return base_->Lock(); }
+  Result Unlock() override { return base_->Unlock(); }
 
   uint64_t reads_ = 0, bytes_ = 0;
   size_t largest_ = 0;

@@ -36,7 +36,7 @@ constexpr uint64_t kMaxDataParse = 16u << 20;
 class InputRecords : public RecordSource {
  public:
   explicit InputRecords(const std::vector<std::vector<uint8_t>>& records) : records_(records) {}
-  int FetchRecord(uint64_t index, std::span<uint8_t> out) override {
+  Result FetchRecord(uint64_t index, std::span<uint8_t> out) override {
     if (index < kFirstRecord || index - kFirstRecord >= records_.size()) return kResultIndexPastMft;
     const auto& r = records_[static_cast<size_t>(index - kFirstRecord)];
     if (out.size() < r.size()) return kErrInvalidParameter;
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CMFTRecord parser;
     prepare(parser);
     MftRunTable runs;
-    const int code = parser.ParseRecord(record, &runs);
+    const int code = parser.ReadMftData(record, &runs);
     FUZZ_CHECK(code == kOk || code == kErrFileNotFound || code == kErrOutOfMemory || code == kResultTooFragmented ||
                code == kResultRecordUnusable || code == kResultValueOutside);
     FUZZ_CHECK(parser.DataLength() <= parser.Data().size());

@@ -40,7 +40,7 @@ class InputVolume : public Volume {
       : bytes_(bytes), size_(std::max<uint64_t>(size, bytes.size())) {
     path_ = "<fuzz input>";
   }
-  int ReadAt(uint64_t offset, void* buffer, size_t length) override {
+  Result ReadAt(uint64_t offset, void* buffer, size_t length) override {
     if (offset > INT64_MAX) return kErrNegativeSeek;
     if (offset > size_ || size_ - offset < length) return kErrHandleEof;
     auto* out = static_cast<uint8_t*>(buffer);
@@ -51,14 +51,14 @@ class InputVolume : public Volume {
     return kOk;
   }
   // Scans and recovery never write to the volume they read.
-  int WriteAt(uint64_t, const void*, size_t) override {
+  Result WriteAt(uint64_t, const void*, size_t) override {
     Violated("a write reached the scanned volume");
   }
   uint64_t Size() const override { return size_; }
   uint32_t SectorSize() const override { return 512; }
   bool Writable() const override { return false; }
-  int Lock() override { return kOk; }
-  int Unlock() override { return kOk; }
+  Result Lock() override { return kOk; }
+  Result Unlock() override { return kOk; }
   uint64_t reads() const { return reads_; }
 
  private:
@@ -73,18 +73,18 @@ class InputVolume : public Volume {
 class CountingSink : public DataSink {
  public:
   explicit CountingSink(uint64_t limit = 64u << 20) : limit_(limit) {}
-  int Write(const void* data, size_t length) override {
+  Result Write(const void* data, size_t length) override {
     if (length > 0 && data == nullptr) Violated("a write of bytes from nowhere");
     if (length > limit_ - total_) return kErrDiskFull;
     total_ += length;
     position_ += length;
     return kOk;
   }
-  int ReadAt(uint64_t, void*, size_t, size_t* got) override {
+  Result ReadAt(uint64_t, void*, size_t, size_t* got) override {
     *got = 0;
     return kOk;
   }
-  int Rewrite() override {
+  Result Rewrite() override {
     position_ = 0;
     return kOk;
   }

@@ -87,6 +87,8 @@ Result ParseFileRecord(std::span<const uint8_t> record, uint32_t recordSize, boo
         std::span<const uint8_t> value;
         if (const Result r = ResidentValue(record, h, &value); r != kOk) return r;
         out->names.Offer(value);
+        // A folder's row needs nothing that follows its Win32 name.
+        if (out->header.IsDirectory() && out->names.Settled()) return kOk;
         break;
       }
       case kAttrData:

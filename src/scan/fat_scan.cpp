@@ -3,30 +3,11 @@
 
 #include <cctype>
 
-#include "fat/fat_entry.h"
-#include "rows/row_format.h"
+#include "scan/fat_rows.h"
 #include "scan/scan_command.h"
 #include "ui/string_table.h"
 
 namespace tovane {
-namespace {
-
-// Makes a row of every entry that passes the name filter.
-class FatRows : public FatEntrySink {
- public:
-  FatRows(RowAppender& rows, const std::string& filter, std::string driveRoot)
-      : rows_(rows), filter_(filter), maker_(std::move(driveRoot)) {}
-  void OnEntry(const FatEntry& entry) override {
-    if (filter_.Matches(entry.name)) rows_.Append(maker_.Fat(entry));
-  }
-
- private:
-  RowAppender& rows_;
-  NameFilter filter_;
-  RowMaker maker_;
-};
-
-}  // namespace
 
 ScanOutcome ScanCommand::FatScan(const DriveChoice& drive, const std::string& filter, RowAppender& rows) {
   // The drive number counts from A = 1. Letters are compared without case:
@@ -46,7 +27,7 @@ ScanOutcome ScanCommand::FatScan(const DriveChoice& drive, const std::string& fi
   scanned_.volume.reset();  // the FAT engine holds the volume from here on
   scanned_.fs = ScannedFs::Fat;
 
-  FatRows found(rows, filter, FatDriveRoot(driveNumber));
+  FatRowSink found(rows, filter, FatDriveRoot(driveNumber));
   fat.ScanDirectories(found);
   // Asked also after the user stopped the directory scan.
   if (Offer(kStrFreeClusterOffer, MessageKind::FreeClusterOffer)) fat.ScanFreeClusters(found);

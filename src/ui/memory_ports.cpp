@@ -16,6 +16,12 @@ int MemoryFoundList::AppendRow(const FoundRow& found) {
   return index;
 }
 
+void MemoryFoundList::SetCell(int row, int column, const std::string& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 || column >= kColumnCount) return;
+  rows_[row].cells[column] = text;
+}
+
 std::string MemoryFoundList::Cell(int row, int column) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 || column >= kColumnCount) return {};

@@ -33,6 +33,8 @@ class MemoryFoundList : public FoundList {
   std::vector<ListedRow> Snapshot() override;
   bool DeleteRowById(int id) override;
 
+  // What the user does in a list: edit a text (a rename), select rows.
+  void SetCell(int row, int column, const std::string& text);
   void Select(int row, bool selected = true);
   void SelectAll();
   // A copy of the rows, for checks and printing.

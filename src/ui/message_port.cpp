@@ -20,7 +20,7 @@ std::string ResultText(Result code) {
     case kResultCannotGrow: return "メモリを確保できませんでした";
     case kResultNameTooLong: return "名前またはパスが長すぎます";
     case kResultNotMft: return "レコード0が$MFTではありません";
-    case kResultUnknownFs: return "不明なファイルシステムです";
+    case kResultUnknownFs: return "ボリュームの先頭からファイルシステムを読み取れませんでした";
     case kResultFatUnreadable: return "FATを読み込めませんでした";
     case kResultFatNotWritten: return "FATを書き込めませんでした";
     case kResultVolumeChanged: return "スキャンした後にボリュームが変わりました。もう一度スキャンしてください";

@@ -321,8 +321,7 @@ TEST(RecoveryCommandTest, SortingDuringARunMovesNoData) {
     list->DeleteAll();
     for (size_t i = 0; i < rows.size(); ++i) {
       const auto& row = rows[rows.size() - 1 - i];
-      const int at = list->InsertRow(static_cast<int>(i), row.cells[kColName], 0);
-      for (int c = 1; c < kColumnCount; ++c) list->SetCell(at, c, row.cells[c]);
+      const int at = list->AppendRow(FoundRow{row.cells, 0});
       list->Select(at, row.selected);
     }
   };

@@ -60,7 +60,7 @@ TEST(ScanCommandTest, NtfsRowsCarryRecordKeysAndTheOfferIsAnsweredBothWays) {
   EXPECT_TRUE(shown.back().topmost);
   EXPECT_EQ(rig.dialog->LastScanOutcome(), ScanOutcome::Completed);
   EXPECT_EQ(rig.scanProgress.position(), 0);
-  EXPECT_FALSE(rig.dialog->m_isFat);
+  EXPECT_FALSE((rig.dialog->Scanned().fs == ScannedFs::Fat));
 
   // OK: the full scan lists the records of every cluster that starts with
   // "FILE", keyed by cluster and slot, under "<不明>".
@@ -114,7 +114,7 @@ TEST(ScanCommandTest, FullScanMemoryFollowsTheClustersFound) {
   rig.messages->SetDefault(Answer::Ok);
   rig.Scan();
   ASSERT_EQ(rig.dialog->LastScanOutcome(), ScanOutcome::Completed);
-  const CNTFSDrive& drive = rig.dialog->m_ntfsDrive;
+  const CNTFSDrive& drive = rig.dialog->Scanned().ntfs;
   ASSERT_EQ(drive.FullScanUnitSize(), 2u << 20);
   ASSERT_GT(drive.AppendedClusters(), 0u);
   EXPECT_LE(drive.RecordBufferBytes(), 2 * size_t{drive.AppendedClusters()} * drive.FullScanUnitSize());
@@ -164,8 +164,8 @@ TEST(ScanCommandTest, FatVolumeIsHandedToTheFatEngine) {
   CommandRig rig(FixturePath("fat16.img"));
   rig.messages->SetDefault(Answer::Cancel);
   rig.Scan();
-  EXPECT_TRUE(rig.dialog->m_isFat);
-  EXPECT_EQ(rig.dialog->m_hVolume, nullptr);
+  EXPECT_TRUE((rig.dialog->Scanned().fs == ScannedFs::Fat));
+  EXPECT_EQ(rig.dialog->Scanned().volume, nullptr);
   const auto shown = rig.messages->Shown();
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back().text, UiString(kStrFreeClusterOffer));
@@ -202,7 +202,7 @@ TEST(ScanCommandTest, NotAFileSystemEndsWithTheFatEnginesMessage) {
   EXPECT_EQ(shown[0].text, UiString(kStrUnknownFs));
   EXPECT_EQ(shown[1].icon, MessageIcon::Error);
   EXPECT_EQ(rig.dialog->LastScanOutcome(), ScanOutcome::Failed);
-  EXPECT_EQ(rig.dialog->m_hVolume, nullptr);
+  EXPECT_EQ(rig.dialog->Scanned().volume, nullptr);
   EXPECT_EQ(rig.list.RowCount(), 0);
 }
 
@@ -233,7 +233,7 @@ TEST(ScanCommandTest, DamagedRecordDoesNotEndTheScan) {
     const int row = rig.FindRow("deleted tiny.txt");
     ASSERT_GE(row, 0);
     const auto index = static_cast<uint32_t>(std::stoll(rig.list.Cell(row, kColKey1)) + 16);
-    ASSERT_TRUE(rig.dialog->m_ntfsDrive.LocateRecord(index, &offset));
+    ASSERT_TRUE(rig.dialog->Scanned().ntfs.LocateRecord(index, &offset));
   }
   // The first attribute ($STANDARD_INFORMATION) claims its value lies far
   // past the record's end.

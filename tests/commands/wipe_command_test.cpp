@@ -183,14 +183,14 @@ TEST(WipeCommandTest, NtfsFullScanRowIsZeroedWhereItWasFound) {
   ASSERT_GE(row, 0);
   const uint64_t cluster = std::stoull(rig.list.Cell(row, kColKey2));
   const uint64_t position = std::stoull(rig.list.Cell(row, kColKey3));
-  const uint64_t offset = cluster * rig.dialog->m_ntfsDrive.ClusterSize() +
-                          position * rig.dialog->m_ntfsDrive.RecordSize();
+  const uint64_t offset = cluster * rig.dialog->Scanned().ntfs.ClusterSize() +
+                          position * rig.dialog->Scanned().ntfs.RecordSize();
   const std::vector<uint8_t> before = ReadAll(copy);
   ASSERT_EQ(before[offset], 'F');
   rig.list.Select(row);
   ASSERT_EQ(rig.Wipe(), 0);
   const std::vector<uint8_t> after = ReadAll(copy);
-  for (uint64_t i = 0; i < rig.dialog->m_ntfsDrive.RecordSize(); ++i) ASSERT_EQ(after[offset + i], 0) << i;
+  for (uint64_t i = 0; i < rig.dialog->Scanned().ntfs.RecordSize(); ++i) ASSERT_EQ(after[offset + i], 0) << i;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fat_image_builder.h"
+#include "rows/type_lookup.h"
 #include "scan_rig.h"
 #include "test_volumes.h"
 #include "ui/string_table.h"
@@ -254,13 +255,11 @@ TEST(DirectoryScanTest, StopFinishesTheRootButEntersNoFolder) {
 
   ScanRig rig;
   StoppingProgress progress(1);  // the first slot of the root
-  rig.drive.SetDrive(image.Volume(), kDriveX, true, &rig.list, &rig.count, &progress);
+  rig.drive.SetDrive(image.Volume(), kDriveX, true, &progress);
   rig.drive.SetMessagePort(&rig.messages);
   ASSERT_EQ(rig.drive.LoadFAT(), kOk);
+  // The free-cluster scan after it sees the stop at once.
   EXPECT_EQ(Names(rig.Scan("", /*freeScan=*/true)), (std::vector<std::string>{"$IRST.TXT", "$OLDER", "$AST.TXT"}));
-  // The offer is made all the same; the free-cluster scan then stops at once.
-  ASSERT_EQ(rig.messages.Shown().size(), 1u);
-  EXPECT_EQ(rig.messages.Shown()[0].text, UiString(kStrFreeClusterOffer));
   g_stopScan = false;
 }
 

@@ -25,7 +25,7 @@ std::vector<Row> FreeRows(const std::vector<Row>& rows) {
   return out;
 }
 
-TEST(ScanDriveTest, OffersTheFreeClusterScan) {
+TEST(FreeClusterScanTest, FindsWhatNoFolderNamesAfterTheDirectoryScan) {
   FatImageBuilder image({FatType::Fat16});
   image.Put(kRoot, 0, Deleted("\xE5" "OOT    TXT", 20, 10));
   image.Put(50, 0, Deleted("\xE5" "RPHAN  TXT", 21, 10));  // in a free cluster, no folder names it
@@ -33,14 +33,7 @@ TEST(ScanDriveTest, OffersTheFreeClusterScan) {
     ScanRig rig;
     ASSERT_EQ(rig.Load(image.Volume()), kOk);
     const auto rows = rig.Scan("", ok);
-    const auto shown = rig.messages.Shown();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, UiString(kStrFreeClusterOffer));
-    EXPECT_EQ(shown[0].caption, "Tovane");
-    EXPECT_EQ(shown[0].icon, MessageIcon::Information);
-    EXPECT_EQ(shown[0].buttons, MessageButtons::OkCancel);
-    EXPECT_TRUE(shown[0].topmost);
-    EXPECT_TRUE(shown[0].ownerless);
+    EXPECT_TRUE(rig.messages.Shown().empty()) << "the engine asks nothing; the scan command makes the offer";
     if (ok) {
       EXPECT_EQ(rows, (std::vector<Row>{{"$OOT.TXT", "X:\\", "        10", "A", "20", "0", ""},
                                         {"$RPHAN.TXT", kUnknownFolder, "        10", "A", "21", "50", "0"}}));
@@ -118,7 +111,7 @@ TEST(FreeClusterScanTest, Fat12GoesByPairsInOrder) {
   for (uint32_t c = 2; c <= 21; ++c) image.Put(c, 0, Deleted("\xE5" "ILE    TXT", 3, c));
   ScanRig rig;
   ASSERT_EQ(rig.Load(image.Volume()), kOk);
-  rig.drive.ScanFreeClusters12(kUnknownFolder);
+  rig.ScanFree();
   std::vector<std::string> clusters;
   for (const auto& r : rig.Rows()) clusters.push_back(r.key2);
   std::vector<std::string> expected;
@@ -137,10 +130,10 @@ TEST(FreeClusterScanTest, StopEndsItBeforeTheNextCluster) {
   for (uint32_t c = 2; c <= 21; ++c) image.Put(c, 0, Deleted("\xE5" "ILE    TXT", 3, c));
   ScanRig rig;
   StoppingProgress progress(1);  // after the first pair: clusters 2 and 3
-  rig.drive.SetDrive(image.Volume(), kDriveX, true, &rig.list, &rig.count, &progress);
+  rig.drive.SetDrive(image.Volume(), kDriveX, true, &progress);
   rig.drive.SetMessagePort(&rig.messages);
   ASSERT_EQ(rig.drive.LoadFAT(), kOk);
-  rig.drive.ScanFreeClusters12(kUnknownFolder);
+  rig.ScanFree();
   std::vector<std::string> clusters;
   for (const auto& r : rig.Rows()) clusters.push_back(r.key2);
   EXPECT_EQ(clusters, (std::vector<std::string>{"2", "3"}));
@@ -166,7 +159,7 @@ std::vector<Row> OneClusterAtATime(const FatImageBuilder& image, std::vector<std
   ScanRig rig;
   EXPECT_EQ(rig.Load(volume), kOk);
   for (uint32_t c = 2; c <= rig.drive.LastCluster(); ++c)
-    if (rig.drive.Fat().IsFree(c) && !rig.drive.ScanFreeCluster(kUnknownFolder, c)) break;
+    if (rig.drive.Fat().IsFree(c) && !rig.ScanFreeCluster(c)) break;
   if (texts) *texts = rig.Texts();
   return rig.Rows();
 }

@@ -18,7 +18,7 @@ struct BootCase {
   const char* what;
   FatType type;
   std::function<void(uint8_t*)> mutate;
-  int result;
+  Result result;
 };
 
 TEST(LoadFatTest, RejectsBootSectorsThatDescribeNoFatVolume) {
@@ -26,22 +26,22 @@ TEST(LoadFatTest, RejectsBootSectorsThatDescribeNoFatVolume) {
       {"valid FAT16", FatType::Fat16, [](uint8_t*) {}, kOk},
       {"valid FAT12", FatType::Fat12, [](uint8_t*) {}, kOk},
       {"valid FAT32", FatType::Fat32, [](uint8_t*) {}, kOk},
-      {"FAT16 label without digits", FatType::Fat16, [](uint8_t* b) { std::memcpy(b + 54, "FAT     ", 8); }, 42},
-      {"FAT32 with a 16-bit FAT size", FatType::Fat32, [](uint8_t* b) { StoreU16(b + 22, 1); }, 42},
-      {"FAT16 label with no 16-bit FAT size", FatType::Fat16, [](uint8_t* b) { StoreU16(b + 22, 0); }, 42},
-      {"no label at all", FatType::Fat16, [](uint8_t* b) { std::memset(b + 54, 0, 8); }, 42},
-      {"0 bytes per sector", FatType::Fat16, [](uint8_t* b) { StoreU16(b + 11, 0); }, 42},
-      {"0 sectors per cluster", FatType::Fat16, [](uint8_t* b) { b[13] = 0; }, 42},
-      {"0 sectors per cluster, FAT32", FatType::Fat32, [](uint8_t* b) { b[13] = 0; }, 42},
-      {"FAT larger than the volume", FatType::Fat16, [](uint8_t* b) { StoreU16(b + 22, 60000); }, 42},
-      {"reserved area past the end", FatType::Fat12, [](uint8_t* b) { StoreU16(b + 14, 65535); }, 42},
-      {"root area past the end", FatType::Fat16, [](uint8_t* b) { StoreU16(b + 17, 65535); }, 42},
+      {"FAT16 label without digits", FatType::Fat16, [](uint8_t* b) { std::memcpy(b + 54, "FAT     ", 8); }, kResultUnknownFs},
+      {"FAT32 with a 16-bit FAT size", FatType::Fat32, [](uint8_t* b) { StoreU16(b + 22, 1); }, kResultUnknownFs},
+      {"FAT16 label with no 16-bit FAT size", FatType::Fat16, [](uint8_t* b) { StoreU16(b + 22, 0); }, kResultUnknownFs},
+      {"no label at all", FatType::Fat16, [](uint8_t* b) { std::memset(b + 54, 0, 8); }, kResultUnknownFs},
+      {"0 bytes per sector", FatType::Fat16, [](uint8_t* b) { StoreU16(b + 11, 0); }, kResultUnknownFs},
+      {"0 sectors per cluster", FatType::Fat16, [](uint8_t* b) { b[13] = 0; }, kResultUnknownFs},
+      {"0 sectors per cluster, FAT32", FatType::Fat32, [](uint8_t* b) { b[13] = 0; }, kResultUnknownFs},
+      {"FAT larger than the volume", FatType::Fat16, [](uint8_t* b) { StoreU16(b + 22, 60000); }, kResultUnknownFs},
+      {"reserved area past the end", FatType::Fat12, [](uint8_t* b) { StoreU16(b + 14, 65535); }, kResultUnknownFs},
+      {"root area past the end", FatType::Fat16, [](uint8_t* b) { StoreU16(b + 17, 65535); }, kResultUnknownFs},
       {"255 FATs of 2^32-1 sectors", FatType::Fat32,
        [](uint8_t* b) {
          b[16] = 255;
          StoreU32(b + 36, 0xFFFFFFFF);
        },
-       42},
+       kResultUnknownFs},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -49,7 +49,7 @@ TEST(LoadFatTest, RejectsBootSectorsThatDescribeNoFatVolume) {
     c.mutate(image.bytes().data());
     ScanRig rig;
     EXPECT_EQ(rig.Load(image.Volume()), c.result);
-    if (c.result == 42) {
+    if (c.result == kResultUnknownFs) {
       EXPECT_EQ(rig.Texts(), std::vector<std::string>{kUnknownFs});
       EXPECT_EQ(rig.messages.Shown()[0].icon, MessageIcon::Error);
       EXPECT_EQ(rig.drive.LastCluster(), 0u) << "nothing of the volume may be scanned";
@@ -127,7 +127,7 @@ TEST(LoadFatTest, FatUnreadable) {
     auto volume = std::make_shared<MemoryVolume>(image.bytes());
     volume->FailReadsFrom(uint64_t{image.reservedSectors()} * 512 + 100);
     ScanRig rig;
-    EXPECT_EQ(rig.Load(volume), kResultOverflow);
+    EXPECT_EQ(rig.Load(volume), kResultFatUnreadable);
     // FAT16 is read with the sector read that tells the user; FAT32 silently.
     const std::vector<std::string> expected =
         type == FatType::Fat16
@@ -142,14 +142,14 @@ TEST(LoadFatTest, ImageShorterThanItsBootSectorClaims) {
   std::vector<uint8_t> bytes = image.bytes();
   bytes.resize(512 + 100);  // the boot sector and part of the first FAT
   ScanRig rig;
-  EXPECT_EQ(rig.Load(std::make_shared<MemoryVolume>(bytes)), kResultOverflow);
+  EXPECT_EQ(rig.Load(std::make_shared<MemoryVolume>(bytes)), kResultFatUnreadable);
   EXPECT_EQ(rig.Texts().at(0), ResultText(kErrHandleEof));
 }
 
 struct SectorCase {
   const char* what;
   std::function<bool(CFATDrive&, uint8_t*)> call;
-  int code;
+  Result code;
   std::vector<std::string> texts;
   std::vector<MessageIcon> icons;
 };
@@ -172,7 +172,7 @@ TEST(SectorAccessTest, FailuresAndWhatTheUserSees) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScanRig rig;
-    rig.drive.SetDrive(std::make_shared<FaultVolume>(c.code), kDriveX, true, &rig.list, &rig.count, &rig.progress);
+    rig.drive.SetDrive(std::make_shared<FaultVolume>(c.code), kDriveX, true, &rig.progress);
     rig.drive.SetMessagePort(&rig.messages);
     uint8_t buffer[512] = {};
     EXPECT_FALSE(c.call(rig.drive, buffer));
@@ -187,7 +187,7 @@ TEST(SectorAccessTest, FailuresAndWhatTheUserSees) {
 TEST(SectorAccessTest, OffsetsAreSixtyFourBit) {
   auto device = std::make_shared<RecordingVolume>(std::make_shared<MemoryVolume>(std::vector<uint8_t>(512)));
   CFATDrive drive;
-  drive.SetDrive(device, kDriveX, true, nullptr, nullptr, nullptr);
+  drive.SetDrive(device, kDriveX, true, nullptr);
   uint8_t buffer[512 * 2];
   EXPECT_FALSE(drive.ReadLogicalSectors32(1u << 23, 2, buffer));
   ASSERT_EQ(device->reads().size(), 1u);

@@ -1,6 +1,6 @@
 #pragma once
-// A CFATDrive wired to in-memory UI ports, as the scan worker wires it to
-// the real controls.
+// A CFATDrive whose entries become rows of an in-memory list, as the scan
+// command makes them.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "fat/fat_drive.h"
+#include "rows/row_maker.h"
+#include "scan/fat_rows.h"
 #include "ui/memory_ports.h"
 
 namespace tovane::test {
@@ -45,18 +47,28 @@ struct ScanRig {
   MemoryProgress progress;
   ScriptedMessages messages;
   CFATDrive drive;
+  RowAppender appender{list, count};
+  FatRowSink sink{appender, "", FatDriveRoot(kDriveX)};
 
   ScanRig() { g_stopScan = false; }
 
-  int Load(VolumeHandle volume) {
-    drive.SetDrive(std::move(volume), kDriveX, true, &list, &count, &progress);
+  Result Load(VolumeHandle volume) {
+    drive.SetDrive(std::move(volume), kDriveX, true, &progress);
     drive.SetMessagePort(&messages);
     return drive.LoadFAT();
   }
-  // The whole FAT scan; `freeScan` answers the offer of the free-cluster scan.
+  // Rows of the free-cluster scan alone, added to what the list holds.
+  void ScanFree() { drive.ScanFreeClusters(sink); }
+  // One free cluster's entries, added to the list; false when it cannot
+  // be read.
+  bool ScanFreeCluster(uint32_t cluster) { return drive.ScanFreeCluster(cluster, sink); }
+  // The directory scan, and with `freeScan` the free-cluster scan after it.
   std::vector<Row> Scan(const std::string& filter = "", bool freeScan = false) {
-    messages.SetDefault(freeScan ? Answer::Ok : Answer::Cancel);
-    drive.ScanDrive(filter);
+    RowAppender rows(list, count);
+    rows.Clear();
+    FatRowSink filtered(rows, filter, FatDriveRoot(kDriveX));
+    drive.ScanDirectories(filtered);
+    if (freeScan) drive.ScanFreeClusters(filtered);
     return Rows();
   }
   std::vector<Row> Rows() {

@@ -21,21 +21,21 @@ class RecordingVolume : public Volume {
   explicit RecordingVolume(VolumeHandle base, uint32_t wholeSectors = 0)
       : base_(std::move(base)), wholeSectors_(wholeSectors) {}
 
-  int ReadAt(uint64_t offset, void* buffer, size_t length) override {
+  Result ReadAt(uint64_t offset, void* buffer, size_t length) override {
     reads_.push_back({offset, length});
     // A device of large sectors refuses anything but whole ones.
     if (wholeSectors_ != 0 && (offset % wholeSectors_ != 0 || length % wholeSectors_ != 0))
       return kErrInvalidParameter;
     return base_->ReadAt(offset, buffer, length);
   }
-  int WriteAt(uint64_t offset, const void* buffer, size_t length) override {
+  Result WriteAt(uint64_t offset, const void* buffer, size_t length) override {
     return base_->WriteAt(offset, buffer, length);
   }
   uint64_t Size() const override { return base_->Size(); }
   uint32_t SectorSize() const override { return base_->SectorSize(); }
   bool Writable() const override { return base_->Writable(); }
-  int Lock() override { return 0; }
-  int Unlock() override { return 0; }
+  Result Lock() override { return kOk; }
+  Result Unlock() override { return kOk; }
 
   const std::vector<Request>& reads() const { return reads_; }
   void ClearReads() { reads_.clear(); }
@@ -49,17 +49,17 @@ class RecordingVolume : public Volume {
 // Every read and write fails with `code`.
 class FaultVolume : public Volume {
  public:
-  explicit FaultVolume(int code) : code_(code) {}
-  int ReadAt(uint64_t, void*, size_t) override { return code_; }
-  int WriteAt(uint64_t, const void*, size_t) override { return code_; }
+  explicit FaultVolume(Result code) : code_(code) {}
+  Result ReadAt(uint64_t, void*, size_t) override { return code_; }
+  Result WriteAt(uint64_t, const void*, size_t) override { return code_; }
   uint64_t Size() const override { return 0; }
   uint32_t SectorSize() const override { return 512; }
   bool Writable() const override { return true; }
-  int Lock() override { return 0; }
-  int Unlock() override { return 0; }
+  Result Lock() override { return kOk; }
+  Result Unlock() override { return kOk; }
 
  private:
-  int code_;
+  Result code_;
 };
 
 }  // namespace tovane::test

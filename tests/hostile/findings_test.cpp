@@ -57,7 +57,7 @@ TEST(FuzzFindingTest, ScanThatEndsAtOnceLeavesTheButtonReadyToScan) {
   MainWindowPorts ports = rig.dialog->ports();
   ports.scanButton = &button;
   CTovaneDlg dialog(ports);
-  button.workerStarted = [&dialog] { return dialog.m_scanThread.joinable(); };
+  button.workerStarted = [&dialog] { return dialog.ScanThreadStarted(); };
   for (int press = 1; press <= 2; ++press) {
     SCOPED_TRACE(press);
     button.Reset();

@@ -288,7 +288,7 @@ std::vector<uint8_t> FatBoot(void (*damage)(uint8_t*)) {
 }
 
 TEST(HostileVolumeTest, Fat) {
-  const std::vector<std::string> unknownFs = {UiString(kStrUnknownFs), ResultText(kResultTooFragmented)};
+  const std::vector<std::string> unknownFs = {UiString(kStrUnknownFs), ResultText(kResultUnknownFs)};
   const auto third = Pattern(1024, 1);
   const HostileCase cases[] = {
       {"cluster chain that loops", FatChainThatLoops, false,

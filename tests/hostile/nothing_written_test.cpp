@@ -86,7 +86,8 @@ TEST_P(NothingWritten, ScanDeepScanAndRecoveryOfEveryRowLeaveTheImageAlone) {
   CommandRig rig(path, std::move(watching));
   CTovaneDlg& dialog = *rig.dialog;
   auto scanned = [&dialog]() -> VolumeHandle {
-    return dialog.m_isFat ? dialog.m_fatDrive.GetVolume() : dialog.m_ntfsDrive.GetVolumeHandle();
+    const ScannedVolume& scannedVolume = dialog.Scanned();
+    return scannedVolume.fs == ScannedFs::Fat ? scannedVolume.fat.GetVolume() : scannedVolume.ntfs.GetVolumeHandle();
   };
   std::atomic<int> looked{0};
   std::atomic<int> writable{0};
@@ -112,10 +113,10 @@ TEST_P(NothingWritten, ScanDeepScanAndRecoveryOfEveryRowLeaveTheImageAlone) {
       ASSERT_GT(rig.list.RowCount(), 0);
 
       int recovered = 0;
-      dialog.onRecovered = [&](const RecoveredFile&) {
+      dialog.SetRecoveredCallback([&](const RecoveredFile&) {
         look();
         ++recovered;
-      };
+      });
       TempDir out;
       rig.list.SelectAll();
       rig.folders.Queue(PathText(out.path()));

@@ -65,7 +65,9 @@ TEST(MftRecordTest, TheWin32NameWinsOverTheDosAliasInEitherOrder) {
       {"Win32 and DOS in one", {{"SHORT.TXT", 3}}, "SHORT.TXT"},
       {"POSIX", {{"posix:name", 0}}, "posix:name"},
       {"only a DOS name: no name", {{"ONLYDOS.TXT", 2}}, ""},
-      {"two hard links: the last", {{"first.txt", 1}, {"second.txt", 1}}, "second.txt"},
+      {"two hard links: the first Win32 one", {{"first.txt", 1}, {"second.txt", 1}}, "first.txt"},
+      {"a POSIX link, then a Win32 one", {{"posix.txt", 0}, {"win32.txt", 1}}, "win32.txt"},
+      {"two POSIX links: the last", {{"first", 0}, {"second", 0}}, "second"},
   };
   for (const auto& c : cases) {
     RecordBuilder b;

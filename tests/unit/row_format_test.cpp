@@ -118,7 +118,7 @@ TEST(RowFormatTest, NameFilterAndExclusions) {
 
 TEST(MemoryFoundListTest, SelectionWalkSurvivesDeletes) {
   MemoryFoundList list;
-  for (int i = 0; i < 4; ++i) list.InsertRow(i, "row" + std::to_string(i), 0);
+  for (int i = 0; i < 4; ++i) list.AppendRow(FoundRow{{"row" + std::to_string(i)}, 0});
   list.Select(1);
   list.Select(2);
   // The wipe deletes a row and looks again from the row before it.
