@@ -30,7 +30,7 @@ Result ImportEncryptedRaw(const std::string& rawPath, const std::string& targetP
   // supports encryption.
   HMODULE advapi = GetModuleHandleW(L"advapi32.dll");
   if (!advapi) advapi = LoadLibraryW(L"advapi32.dll");
-  if (!advapi) return static_cast<int>(GetLastError());
+  if (!advapi) return static_cast<Result>(GetLastError());
   auto openRaw = reinterpret_cast<OpenRawFn>(reinterpret_cast<void*>(GetProcAddress(advapi, "OpenEncryptedFileRawW")));
   auto writeRaw = reinterpret_cast<WriteRawFn>(reinterpret_cast<void*>(GetProcAddress(advapi, "WriteEncryptedFileRaw")));
   auto closeRaw = reinterpret_cast<CloseRawFn>(reinterpret_cast<void*>(GetProcAddress(advapi, "CloseEncryptedFileRaw")));
@@ -38,7 +38,7 @@ Result ImportEncryptedRaw(const std::string& rawPath, const std::string& targetP
 
   HANDLE raw = CreateFileW(WidePath(rawPath).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
-  if (raw == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+  if (raw == INVALID_HANDLE_VALUE) return static_cast<Result>(GetLastError());
   PVOID context = nullptr;
   DWORD code = openRaw(WidePath(targetPath).c_str(), kCreateForImport, &context);
   if (code == ERROR_SUCCESS) {
@@ -46,7 +46,7 @@ Result ImportEncryptedRaw(const std::string& rawPath, const std::string& targetP
     closeRaw(context);
   }
   CloseHandle(raw);
-  return static_cast<int>(code);
+  return static_cast<Result>(code);
 }
 
 }  // namespace tovane

@@ -106,7 +106,7 @@ Result OutputFile::ReadAt(uint64_t offset, void* data, size_t length, size_t* go
   to.QuadPart = static_cast<LONGLONG>(offset);
   if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) return LastError();
   auto* p = static_cast<uint8_t*>(data);
-  int code = kOk;
+  Result code = kOk;
   // Each pass moves at least one byte or stops: bounded by `length`.
   while (*got < length) {
     const DWORD ask = static_cast<DWORD>(std::min(length - *got, kMaxChunk));
@@ -134,7 +134,7 @@ Result OutputFile::Rewrite() {
 
 Result OutputFile::Close() {
   if (!handle_) return kOk;
-  int code = kOk;
+  Result code = kOk;
   if (attributes_ & kAttrReadOnly) {
     FILE_BASIC_INFO basic{};
     if (GetFileInformationByHandleEx(handle_, FileBasicInfo, &basic, sizeof basic)) {
@@ -195,7 +195,7 @@ Result DeleteFilePath(const std::string& path) {
   const std::wstring wide = WidePath(path);
   if (wide.empty()) return kErrInvalidName;
   if (DeleteFileW(wide.c_str())) return kOk;
-  int code = LastError();
+  Result code = LastError();
   // Like unlink, removal does not depend on the file's own read-only mark.
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
@@ -250,7 +250,7 @@ Result ShowFolderInBrowser(const std::string& path) {
   if (result > 32) return kOk;
   // Values up to 32 are the shell's failure codes; the low ones are system
   // errors of the same number.
-  return result == 0 ? kErrOutOfMemory : (code != 0 ? code : static_cast<int>(result));
+  return result == 0 ? kErrOutOfMemory : (code != kOk ? code : static_cast<Result>(result));
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {

@@ -139,9 +139,9 @@ std::string VolumeDevicePath(const std::string& path) {
 
 bool ScopedHandle::Valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
 
-int ScopedHandle::Reset(void* handle) {
-  int code = 0;
-  if (Valid() && !CloseHandle(handle_)) code = static_cast<int>(GetLastError());
+Result ScopedHandle::Reset(void* handle) {
+  Result code = kOk;
+  if (Valid() && !CloseHandle(handle_)) code = static_cast<Result>(GetLastError());
   handle_ = handle;
   return code;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result_codes.h"
+
 namespace tovane {
 
 // UTF-8 to UTF-16 and back; invalid sequences become U+FFFD.
@@ -59,7 +61,7 @@ class ScopedHandle {
     return h;
   }
   // Closes the held handle; 0 or the system error of the close.
-  int Reset(void* handle = nullptr);
+  Result Reset(void* handle = nullptr);
 
  private:
   void* handle_ = nullptr;

@@ -85,13 +85,12 @@ void MainDialog::OnCommandButton(int id) {
 void MainDialog::CloseVolume() {
   // A worker still running may be reading through the handle; it is closed
   // with the process then.
-  if (commands_ && !commands_->WorkerActive() && !commands_->CommandActive()) commands_->m_hVolume.reset();
+  if (commands_) commands_->CloseVolume();
 }
 
 bool MainDialog::StopWorker(unsigned milliseconds) {
   if (!commands_) return true;
-  commands_->m_stopRequested = true;
-  g_stopScan = true;
+  commands_->RequestStop();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   const auto busy = [this] { return commands_->WorkerActive() || commands_->CommandActive(); };
   while (busy() && std::chrono::steady_clock::now() < deadline) {

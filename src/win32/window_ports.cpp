@@ -4,6 +4,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <functional>
 #include <vector>
 
 #include "platform/volume_identity.h"
@@ -68,16 +69,33 @@ void WindowProgress::Advance(int64_t delta) {
 namespace {
 
 // Private messages of the bound list view.
-constexpr UINT kMsgInsertRow = WM_APP + 0x101;    // wParam: InsertedRow*, lParam: LVITEMW*
-constexpr UINT kMsgSetCellById = WM_APP + 0x102;  // wParam: item id, lParam: LVITEMW*
+constexpr UINT kMsgAppendRow = WM_APP + 0x101;    // wParam: const FoundRow*; returns the index + 1, 0 on failure
 constexpr UINT kMsgSnapshot = WM_APP + 0x103;     // wParam: std::vector<ListedRow>*
 constexpr UINT kMsgDeleteById = WM_APP + 0x104;   // wParam: item id
 
-struct InsertedRow {
-  bool handled = false;
-  int index = -1;
-  UINT id = 0;
-};
+// Appends a row whole, by window messages to the list: its item (name,
+// icon, parameter), then the texts of its other columns.
+int AppendRowTo(const std::function<LRESULT(UINT, WPARAM, LPARAM)>& send, const FoundRow& row) {
+  const int index = static_cast<int>(send(LVM_GETITEMCOUNT, 0, 0));
+  std::wstring text = Widen(row.cells[kColName]);
+  LVITEMW item{};
+  item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+  item.iItem = index;
+  item.pszText = text.data();
+  item.iImage = row.iconIndex;
+  item.lParam = index;
+  const int at = static_cast<int>(send(LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+  if (at < 0) return -1;
+  for (int column = 1; column < kColumnCount; ++column) {
+    if (row.cells[column].empty()) continue;
+    std::wstring cell = Widen(row.cells[column]);
+    LVITEMW sub{};
+    sub.iSubItem = column;
+    sub.pszText = cell.data();
+    send(LVM_SETITEMTEXTW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&sub));
+  }
+  return at;
+}
 
 }  // namespace
 
@@ -103,12 +121,12 @@ std::string ReadItemText(int column, Get get) {
 }
 
 LRESULT FoundListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == kMsgInsertRow) {
-    auto* out = reinterpret_cast<InsertedRow*>(wParam);
-    out->handled = true;
-    out->index = static_cast<int>(Default(LVM_INSERTITEMW, 0, lParam));
-    out->id = out->index >= 0 ? static_cast<UINT>(Default(LVM_MAPINDEXTOID, static_cast<WPARAM>(out->index), 0)) : 0;
-    return out->index;
+  if (message == kMsgAppendRow) {
+    // On the window's own thread, whole: no sort can come between the item
+    // and its texts.
+    const int at = AppendRowTo([this](UINT m, WPARAM w, LPARAM l) { return Default(m, w, l); },
+                               *reinterpret_cast<const FoundRow*>(wParam));
+    return at + 1;
   }
   if (message == kMsgSnapshot) {
     // On the window's own thread, whole: no sort can come between two rows.
@@ -130,11 +148,6 @@ LRESULT FoundListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (index < 0) return FALSE;
     return Default(LVM_DELETEITEM, static_cast<WPARAM>(index), 0) ? TRUE : FALSE;
   }
-  if (message == kMsgSetCellById) {
-    const auto index = static_cast<int>(Default(LVM_MAPIDTOINDEX, wParam, 0));
-    if (index < 0) return FALSE;
-    return Default(LVM_SETITEMTEXTW, static_cast<WPARAM>(index), lParam) ? TRUE : FALSE;
-  }
   return Default(message, wParam, lParam);
 }
 
@@ -151,43 +164,14 @@ std::vector<ListedRow> ListViewPort::Snapshot() {
 }
 
 bool ListViewPort::DeleteRowById(int id) {
-  std::lock_guard lock(mutex_);
-  haveId_ = false;
   return SendMessageW(hwnd_, kMsgDeleteById, static_cast<WPARAM>(id), 0) != FALSE;
 }
 
-int ListViewPort::InsertRow(int index, const std::string& name, int iconIndex) {
-  std::wstring text = Widen(name);
-  LVITEMW item{};
-  item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
-  item.iItem = index;
-  item.pszText = text.data();
-  item.iImage = iconIndex;
-  item.lParam = index;
-  std::lock_guard lock(mutex_);
-  InsertedRow inserted;
-  SendMessageW(hwnd_, kMsgInsertRow, reinterpret_cast<WPARAM>(&inserted), reinterpret_cast<LPARAM>(&item));
-  if (!inserted.handled) {
-    // A list that is not bound: positions are all there is.
-    inserted.index = static_cast<int>(SendMessageW(hwnd_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-  }
-  lastRow_ = inserted.index;
-  lastId_ = inserted.id;
-  haveId_ = inserted.handled && inserted.index >= 0;
-  return inserted.index;
-}
-
-void ListViewPort::SetCell(int row, int column, const std::string& text) {
-  std::wstring wide = Widen(text);
-  LVITEMW item{};
-  item.iSubItem = column;
-  item.pszText = wide.data();
-  std::lock_guard lock(mutex_);
-  if (haveId_ && row == lastRow_ &&
-      SendMessageW(hwnd_, kMsgSetCellById, lastId_, reinterpret_cast<LPARAM>(&item))) {
-    return;
-  }
-  SendMessageW(hwnd_, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+int ListViewPort::AppendRow(const FoundRow& row) {
+  const LRESULT appended = SendMessageW(hwnd_, kMsgAppendRow, reinterpret_cast<WPARAM>(&row), 0);
+  if (appended > 0) return static_cast<int>(appended - 1);
+  // A list that is not bound: message by message from here.
+  return AppendRowTo([this](UINT m, WPARAM w, LPARAM l) { return SendMessageW(hwnd_, m, w, l); }, row);
 }
 
 std::string ListViewPort::Cell(int row, int column) {
@@ -203,14 +187,10 @@ int ListViewPort::NextSelected(int after) {
 }
 
 void ListViewPort::DeleteRow(int row) {
-  std::lock_guard lock(mutex_);
-  haveId_ = false;
   SendMessageW(hwnd_, LVM_DELETEITEM, static_cast<WPARAM>(row), 0);
 }
 
 void ListViewPort::DeleteAll() {
-  std::lock_guard lock(mutex_);
-  haveId_ = false;
   SendMessageW(hwnd_, LVM_DELETEALLITEMS, 0, 0);
 }
 

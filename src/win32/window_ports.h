@@ -61,11 +61,9 @@ class WindowProgress : public ProgressPort {
   ProgressCoalescer bar_;
 };
 
-// The found-entry list view, bound so that a worker's new row is found
-// again by its item id: a scan inserts a row and then sets its other
-// columns in separate messages, and the user may sort the list in between,
-// which moves rows to other positions (ids survive sorting). Both steps run
-// whole on the user-interface thread, so no sort can come between them.
+// The found-entry list view, bound so that a worker's new row is added
+// whole on the user-interface thread, in one message: the user may sort the
+// list at any moment, and no sort can come between a row and its texts.
 class FoundListView : public BoundControl {
  protected:
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -78,8 +76,7 @@ class FoundListView : public BoundControl {
 class ListViewPort : public FoundList {
  public:
   explicit ListViewPort(HWND hwnd) : hwnd_(hwnd) {}
-  int InsertRow(int index, const std::string& name, int iconIndex) override;
-  void SetCell(int row, int column, const std::string& text) override;
+  int AppendRow(const FoundRow& row) override;
   std::string Cell(int row, int column) override;
   int RowCount() override;
   int NextSelected(int after) override;
@@ -92,12 +89,6 @@ class ListViewPort : public FoundList {
 
  private:
   HWND hwnd_;
-  std::mutex mutex_;
-  // The row the last InsertRow made, and its item id, while it may still be
-  // getting its texts.
-  int lastRow_ = -1;
-  UINT lastId_ = 0;
-  bool haveId_ = false;
 };
 
 // The drive tree: the selected item's letter, or the root item.

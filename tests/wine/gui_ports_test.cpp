@@ -118,29 +118,32 @@ std::string CellOfRowNamed(ListViewPort& port, const std::string& name, int colu
   return "<no row " + name + ">";
 }
 
-TEST(ListViewPort, ColumnsOfANewRowReachItAfterASortInBetween) {
+FoundRow NamedRow(const std::string& name, const std::string& key) {
+  FoundRow row;
+  row.cells[0] = name;
+  row.cells[1] = "folder of " + name;
+  row.cells[6] = key;
+  return row;
+}
+
+TEST(ListViewPort, RowsArriveWholeWhileTheUserSorts) {
   Host host;
   FoundListView bound;
   ASSERT_TRUE(bound.Bind(host.window(), 1001));
   ListViewPort port(host.list());
-  const char* names[] = {"delta", "bravo", "charlie"};
-  for (int i = 0; i < 3; ++i) {
-    port.InsertRow(i, names[i], 0);
-    port.SetCell(i, 1, std::string("folder of ") + names[i]);
-  }
+  for (const char* name : {"delta", "bravo", "charlie"}) port.AppendRow(NamedRow(name, ""));
 
   host.RunWorker([&] {
-    // The scan appends "alpha" at the end; the user sorts by name before
-    // its folder arrives, which moves it to the top.
-    const int row = port.InsertRow(3, "alpha", 0);
-    EXPECT_EQ(row, 3);
+    // The scan appends "alpha"; the user sorts by name, which moves it to
+    // the top; the scan appends "echo" after the last row.
+    EXPECT_EQ(port.AppendRow(NamedRow("alpha", "42")), 3);
     host.RunOnUiThread([&] { SortByName(host.list()); });
-    port.SetCell(row, 1, "folder of alpha");
-    port.SetCell(row, 6, "42");
+    EXPECT_EQ(port.AppendRow(NamedRow("echo", "7")), 4);
   });
 
   EXPECT_EQ(port.Cell(0, 0), "alpha");
-  for (const char* name : {"alpha", "bravo", "charlie", "delta"})
+  EXPECT_EQ(port.Cell(4, 0), "echo");
+  for (const char* name : {"alpha", "bravo", "charlie", "delta", "echo"})
     EXPECT_EQ(CellOfRowNamed(port, name, 1), std::string("folder of ") + name);
   EXPECT_EQ(CellOfRowNamed(port, "alpha", 6), "42");
   EXPECT_EQ(CellOfRowNamed(port, "delta", 6), "");
@@ -151,8 +154,10 @@ TEST(ListViewPort, TextsAreNeverCut) {
   ListViewPort port(host.list());  // not bound: plain positions
   std::string deep = "R:";
   for (int i = 0; deep.size() < 3000; ++i) deep += "\\フォルダ" + std::to_string(i);
-  const int row = port.InsertRow(0, std::string(400, 'n') + ".txt", 0);
-  port.SetCell(row, 1, deep);
+  FoundRow found;
+  found.cells[0] = std::string(400, 'n') + ".txt";
+  found.cells[1] = deep;
+  const int row = port.AppendRow(found);
   EXPECT_EQ(port.Cell(row, 1), deep);
   EXPECT_EQ(port.Cell(row, 0).size(), 404u);
   EXPECT_EQ(port.RowCount(), 1);

@@ -1,0 +1,173 @@
+// The row module: what each kind of entry puts into a row, and that recovery
+// and the wipe read back exactly what the scan wrote.
+
+#include <gtest/gtest.h>
+
+#include "rows/row_format.h"
+#include "rows/row_keys.h"
+#include "rows/row_maker.h"
+#include "rows/row_read.h"
+#include "ui/string_table.h"
+
+namespace tovane {
+namespace {
+
+struct KeyCells {
+  const char* key1;
+  const char* key2;
+  const char* key3;
+};
+
+void ExpectKeys(const RowCells& cells, const KeyCells& want) {
+  EXPECT_EQ(cells[kColKey1], want.key1);
+  EXPECT_EQ(cells[kColKey2], want.key2);
+  EXPECT_EQ(cells[kColKey3], want.key3);
+}
+
+TEST(RowKeysTest, NtfsRowsRoundTrip) {
+  const struct {
+    const char* what;
+    NtfsRowKeys keys;
+    KeyCells cells;
+  } cases[] = {
+      {"normal scan, record 16", {16}, {"0", "-1", ""}},
+      {"normal scan, a high record", {4000000000u}, {"3999999984", "-1", ""}},
+      {"full scan, first unit", {0, true, 0, 0}, {"-16", "0", "0"}},
+      {"full scan, a cluster past 2^32", {77, true, 0x123456789ull, 3}, {"61", "4886718345", "3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RowCells cells;
+    EncodeKeys(c.keys, &cells);
+    ExpectKeys(cells, c.cells);
+    NtfsRowKeys read;
+    ASSERT_TRUE(DecodeKeys(cells, &read));
+    EXPECT_EQ(read, c.keys);
+  }
+}
+
+TEST(RowKeysTest, FatRowsRoundTrip) {
+  const struct {
+    const char* what;
+    FatRowKeys keys;
+    FatType type;
+    KeyCells cells;
+  } cases[] = {
+      {"FAT12 directory entry", {20}, FatType::Fat12, {"20", "", ""}},
+      {"FAT16 directory entry", {20}, FatType::Fat16, {"20", "0", ""}},
+      {"FAT32 directory entry, 28-bit cluster", {0x0FFFFFF5}, FatType::Fat32, {"268435445", "", ""}},
+      {"free-cluster find", {60, true, 50, 480}, FatType::Fat32, {"60", "50", "480"}},
+      {"FAT16 free-cluster find", {3, true, 2, 0}, FatType::Fat16, {"3", "2", "0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RowCells cells;
+    EncodeKeys(c.keys, c.type, &cells);
+    ExpectKeys(cells, c.cells);
+    FatRowKeys read;
+    ASSERT_TRUE(DecodeKeys(cells, &read));
+    EXPECT_EQ(read, c.keys);
+  }
+}
+
+TEST(RowKeysTest, KeysNoScanWroteAreRefused) {
+  const KeyCells ntfs[] = {
+      {"", "-1", ""},            // no record
+      {"-17", "-1", ""},         // before record 0
+      {"4294967280", "-1", ""},  // past a 32-bit record index
+      {"12x", "-1", ""},         // not a number
+      {"0", "", ""},             // no cluster and no -1
+      {"0", "-2", "0"},          // a negative cluster
+      {"0", "5", ""},            // a full-scan row without its place
+  };
+  for (const auto& k : ntfs) {
+    SCOPED_TRACE(std::string(k.key1) + "|" + k.key2 + "|" + k.key3);
+    RowCells cells;
+    cells[kColKey1] = k.key1, cells[kColKey2] = k.key2, cells[kColKey3] = k.key3;
+    NtfsRowKeys keys{99};
+    EXPECT_FALSE(DecodeKeys(cells, &keys));
+    EXPECT_EQ(keys.recordIndex, 99u) << "left as it was";
+  }
+  const KeyCells fat[] = {{"", "", ""}, {"-1", "", ""}, {"4294967296", "", ""}, {"5", "1", "0"}, {"5", "9", ""}};
+  for (const auto& k : fat) {
+    SCOPED_TRACE(std::string(k.key1) + "|" + k.key2 + "|" + k.key3);
+    RowCells cells;
+    cells[kColKey1] = k.key1, cells[kColKey2] = k.key2, cells[kColKey3] = k.key3;
+    FatRowKeys keys;
+    EXPECT_FALSE(DecodeKeys(cells, &keys));
+  }
+}
+
+TEST(RowMakerTest, NtfsRowsShowWhatTheListAlwaysShowed) {
+  RowMaker maker("C:\\");
+  FileDetail file;
+  file.name = "report.doc";
+  file.path = "Users\\me";
+  file.size = 1234;
+  file.dosAttributes = 0x21;
+
+  const FoundRow normal = maker.Ntfs(file, NtfsRowKeys{40});
+  EXPECT_EQ(normal.cells[kColName], "report.doc");
+  EXPECT_EQ(normal.cells[kColFolder], "C:\\Users\\me");
+  EXPECT_EQ(normal.cells[kColSize], "       1234");
+  EXPECT_EQ(normal.cells[kColAttributes], "R-A");
+  ExpectKeys(normal.cells, {"24", "-1", ""});
+
+  const FoundRow found = maker.Ntfs(file, NtfsRowKeys{40, true, 9, 2});
+  EXPECT_EQ(found.cells[kColFolder], "C:\\" + UiString(kStrUnknown));
+  EXPECT_EQ(found.cells[kColSize], "      1234");
+  ExpectKeys(found.cells, {"24", "9", "2"});
+
+  FileDetail folder;
+  folder.name = "a";
+  folder.path = ".";
+  folder.nameFlags = kNameFlagDirectory;
+  const FoundRow folderRow = maker.Ntfs(folder, NtfsRowKeys{17});
+  EXPECT_EQ(folderRow.cells[kColFolder], "C:\\");
+  EXPECT_EQ(folderRow.cells[kColSize], "");
+  EXPECT_EQ(folderRow.cells[kColAttributes], "D");
+  EXPECT_FALSE(RowSize(folderRow.cells));
+  EXPECT_EQ(*RowSize(normal.cells), 1234u);
+}
+
+TEST(RowMakerTest, FatRowsAndWhatRecoveryReadsBack) {
+  RowMaker maker(FatDriveRoot(24));
+  FatEntry entry;
+  entry.name = "notes.txt";
+  entry.folder = "Docs\\Old";
+  entry.size = 700;
+  entry.writeDate = (43 << 9) | (7 << 5) | 4;  // 2023-07-04
+  entry.writeTime = (9 << 11) | (5 << 5);      // 09:05
+  entry.attribute = 0x20;
+  entry.firstCluster = 77;
+  entry.type = FatType::Fat32;
+
+  const FoundRow row = maker.Fat(entry);
+  EXPECT_EQ(row.cells[kColFolder], "X:\\Docs\\Old");
+  EXPECT_EQ(row.cells[kColSize], "       700");
+  EXPECT_EQ(row.cells[kColDate], "2023/07/04 09:05");
+  ExpectKeys(row.cells, {"77", "", ""});
+  CalendarTime local;
+  ASSERT_TRUE(RowLocalTime(row.cells, &local));
+  EXPECT_EQ(local.year, 2023);
+  EXPECT_EQ(local.month, 7);
+  EXPECT_EQ(local.day, 4);
+  EXPECT_EQ(local.hour, 9);
+  EXPECT_EQ(local.minute, 5);
+  EXPECT_EQ(ChildFolderText(row.cells[kColFolder], row.cells[kColName]), "X:\\Docs\\Old\\notes.txt");
+
+  entry.folder.clear();
+  EXPECT_EQ(maker.Fat(entry).cells[kColFolder], "X:\\");
+  EXPECT_EQ(ChildFolderText("X:\\", "notes.txt"), "X:\\notes.txt");
+  entry.inFreeCluster = true;
+  entry.slotCluster = 5;
+  entry.slotOffset = 64;
+  const FoundRow orphan = maker.Fat(entry);
+  EXPECT_EQ(orphan.cells[kColFolder], "X:\\" + UiString(kStrUnknown));
+  ExpectKeys(orphan.cells, {"77", "5", "64"});
+  EXPECT_EQ(FatDriveRoot(0), "?:\\");
+  EXPECT_EQ(FatDriveRoot(1), "A:\\");
+}
+
+}  // namespace
+}  // namespace tovane
