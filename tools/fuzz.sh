@@ -24,7 +24,7 @@ fixtures=${TOVANE_FIXTURE_DIR:-$root/build/fixtures}
 tree=$root/build-fuzz
 
 CC=clang CXX=clang++ cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTOVANE_FUZZ=ON -DTOVANE_TESTS=OFF >/dev/null
+  -DTOVANE_FUZZ=ON -DTOVANE_WERROR=ON -DTOVANE_TESTS=OFF >/dev/null
 nice cmake --build "$tree" -j "$jobs" >/dev/null
 
 targets=("$@")

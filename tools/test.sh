@@ -13,13 +13,13 @@ fixtures=$PWD/build/fixtures
 step() { printf '\n== %s ==\n' "$*" >&2; }
 
 step "native build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVANE_FIXTURE_DIR="$fixtures" >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVANE_WERROR=ON -DTOVANE_FIXTURE_DIR="$fixtures" >/dev/null
 cmake --build build
 step "native tests"
 (cd build && ctest --output-on-failure -j "$jobs")
 
 step "native build with ASan and UBSan"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVANE_SANITIZE=ON -DTOVANE_FIXTURE_DIR="$fixtures" >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVANE_SANITIZE=ON -DTOVANE_WERROR=ON -DTOVANE_FIXTURE_DIR="$fixtures" >/dev/null
 cmake --build build-asan
 step "native tests under ASan and UBSan"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/../tools/lsan.supp" \
@@ -29,7 +29,7 @@ step "fuzzing: every target for ${TOVANE_FUZZ_SECONDS:-60} s"
 FUZZ_JOBS=$jobs TOVANE_FIXTURE_DIR="$fixtures" tools/fuzz.sh "${TOVANE_FUZZ_SECONDS:-60}"
 
 step "Windows build (mingw-w64)"
-cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DTOVANE_FIXTURE_DIR="$fixtures" >/dev/null
+cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DTOVANE_WERROR=ON -DTOVANE_FIXTURE_DIR="$fixtures" >/dev/null
 cmake --build build-win
 step "Windows tests under Wine"
 (cd build-win && ctest --output-on-failure -j "$jobs")

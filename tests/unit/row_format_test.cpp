@@ -85,7 +85,10 @@ TEST(RowFormatTest, FolderTexts) {
   EXPECT_EQ(FolderText("C:\\", "<不明>"), "C:\\<不明>");
   // Nothing is cut: a deep path stays whole.
   std::string deep;
-  for (int i = 0; i < 60; ++i) deep += (i ? "\\" : "") + std::string("folder") + std::to_string(i);
+  for (int i = 0; i < 60; ++i) {
+    if (i > 0) deep += '\\';
+    deep += "folder" + std::to_string(i);
+  }
   EXPECT_EQ(FolderText("C:\\", deep).size(), 3 + deep.size());
 }
 
