@@ -45,6 +45,7 @@ enum Result : int {
   kErrDirectory = 267,
   kErrBadDevice = 1200,
   kResultNotMft = 1200,         // record 0 is not named $MFT
+  kResultVolumeDamaged = 1393,  // the file system's own structures (exFAT boot region, allocation bitmap) are unusable
 };
 
 }  // namespace tovane

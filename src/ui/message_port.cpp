@@ -20,6 +20,7 @@ std::string ResultText(int code) {
     case kResultCannotGrow: return "メモリを確保できませんでした";
     case kResultNameTooLong: return "名前またはパスが長すぎます";
     case kResultNotMft: return "レコード0が$MFTではありません";
+    case kResultVolumeDamaged: return "ボリュームの管理情報が壊れているため読み取れません";
     // A data error: a read failed its check, or data a record names could
     // not be had in full. What could be read has been written.
     case kErrCrc: return "データエラー: データの一部を読み出せませんでした";
