@@ -176,7 +176,9 @@ int ExfatVolume::ScanFolder(const Folder& folder, int depth, ExfatEntrySink& sin
       progress->SetStep(1);
     }
     std::vector<uint8_t> set;
-    for (uint64_t i = 0; i < count; ++i) {  // bounded by the folder's 256 MiB at most
+    // Bounded by the folder's 256 MiB at most; `i` may pass `count` only
+    // by the last set.
+    for (uint64_t i = 0; i < count; ++i) {
       if (folder.isRoot && progress) progress->StepIt();
       const uint8_t* e = stream.Entry(i);
       if (!e) {
@@ -185,14 +187,25 @@ int ExfatVolume::ScanFolder(const Folder& folder, int depth, ExfatEntrySink& sin
       }
       if (e[0] == kTypeEndOfDirectory) break;
       const uint32_t entries = ExfatFileSetEntries(std::span<const uint8_t>(e, kEntrySize));
-      // A set whose secondaries run past the folder's end is no set.
-      if (entries == 0 || entries > count - i) continue;
-      if (!stream.Entries(i, entries, &set)) {
-        failure = stream.Error();
-        break;
-      }
+      if (entries == 0) continue;
       ExfatEntry entry;
-      if (ParseExfatFileSet(set, limits, &entry) != ExfatSetResult::Sane) continue;
+      if (entries > count - i) {
+        // The set runs past the folder's last cluster. A writer that shrank
+        // the folder after a deletion left the set's tail in the cluster
+        // that came next: it is read where the folder would have gone on,
+        // and taken only when its checksum matches.
+        if (LocateEntrySet(stream.ClusterOf(i), stream.OffsetOf(i), &entry, nullptr, nullptr) != kOk ||
+            !entry.checksumOk)
+          continue;
+      } else {
+        if (!stream.Entries(i, entries, &set)) {
+          failure = stream.Error();
+          break;
+        }
+        if (ParseExfatFileSet(set, limits, &entry) != ExfatSetResult::Sane) continue;
+        entry.setCluster = stream.ClusterOf(i);
+        entry.setOffset = stream.OffsetOf(i);
+      }
       i += entries - 1;
 
       const std::string path = folder.path.empty() ? entry.name : folder.path + "\\" + entry.name;
@@ -205,8 +218,6 @@ int ExfatVolume::ScanFolder(const Folder& folder, int depth, ExfatEntrySink& sin
       // to another file now; a file without data has nothing to recover.
       if (!IsFree(entry.firstCluster) || (!entry.isDirectory && entry.dataLength == 0)) continue;
       entry.folder = folder.path;
-      entry.setCluster = stream.ClusterOf(i - (entries - 1));
-      entry.setOffset = stream.OffsetOf(i - (entries - 1));
       sink.OnEntry(entry);
       if (entry.isDirectory)
         subfolders.push_back({entry.firstCluster, entry.dataLength, entry.noFatChain, true, false, path});

@@ -31,6 +31,9 @@ struct ExfatVolume::FatPage {
   std::vector<uint8_t> bytes;
 };
 
+ExfatVolume::ExfatVolume() = default;
+ExfatVolume::~ExfatVolume() = default;
+
 int ExfatVolume::ReadBytes(uint64_t offset, void* buffer, size_t length) {
   if (!m_volume) return kErrInvalidHandle;
   return m_volume->ReadAt(offset, buffer, length);

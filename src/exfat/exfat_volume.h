@@ -42,7 +42,8 @@ class ExfatVolume {
   // this large.
   static constexpr uint32_t kRunBytes = 4u << 20;
 
-  ExfatVolume() = default;
+  ExfatVolume();
+  ~ExfatVolume();
   ExfatVolume(const ExfatVolume&) = delete;
   ExfatVolume& operator=(const ExfatVolume&) = delete;
 
