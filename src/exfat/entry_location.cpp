@@ -60,6 +60,7 @@ int ExfatVolume::LocateEntrySet(uint32_t setCluster, uint32_t setOffset, ExfatEn
     bool sane = false;
   };
   std::vector<Candidate> candidates;
+  int readError = kOk;
   const bool crosses = inFirst < setSize;
   for (const Continuation way : {Continuation::FatLink, Continuation::Following, Continuation::NextFree}) {
     Candidate cand;
@@ -76,7 +77,11 @@ int ExfatVolume::LocateEntrySet(uint32_t setCluster, uint32_t setOffset, ExfatEn
       }
       if (!IsHeapCluster(next)) break;
       const uint32_t part = std::min<uint32_t>(clusterBytes, setSize - static_cast<uint32_t>(bytes.size()));
-      if (const int code = readPart(next, 0, part, &bytes); code != kOk) return code;
+      // A continuation that cannot be read is not the one; another may be.
+      if (const int code = readPart(next, 0, part, &bytes); code != kOk) {
+        readError = code;
+        break;
+      }
       cand.clusters.push_back(next);
     }
     if (bytes.size() == setSize)
@@ -89,7 +94,7 @@ int ExfatVolume::LocateEntrySet(uint32_t setCluster, uint32_t setOffset, ExfatEn
                              [](const Candidate& c) { return c.sane && c.entry.checksumOk; });
   if (chosen == candidates.end())
     chosen = std::find_if(candidates.begin(), candidates.end(), [](const Candidate& c) { return c.sane; });
-  if (chosen == candidates.end()) return kResultRecordUnusable;
+  if (chosen == candidates.end()) return readError != kOk ? readError : kResultRecordUnusable;
 
   chosen->entry.setCluster = setCluster;
   chosen->entry.setOffset = setOffset;
