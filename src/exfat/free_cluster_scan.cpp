@@ -76,8 +76,12 @@ int ExfatVolume::ScanFreeClusters(ExfatEntrySink& sink, ProgressPort* progress) 
     const std::span<const uint8_t> bytes(run);
     const size_t slots = bytes.size() / kEntrySize;
     for (size_t i = 0; i < slots; ++i) {  // bounded by the run's size
-      const auto slot = bytes.subspan(i * kEntrySize, kEntrySize);
-      const uint32_t entries = ExfatFileSetEntries(slot);
+      // Most slots of random data end at the first two tests: a file entry
+      // type, then a stream entry after it.
+      const uint8_t* p = bytes.data() + i * kEntrySize;
+      if ((p[0] & ~kTypeInUse) != (kTypeFile & ~kTypeInUse)) continue;
+      if (i + 1 < slots && (p[kEntrySize] & ~kTypeInUse) != (kTypeStream & ~kTypeInUse)) continue;
+      const uint32_t entries = ExfatFileSetEntries(bytes.subspan(i * kEntrySize, kEntrySize));
       if (entries < 1 + kMinFileSecondaries) continue;
       const uint32_t cluster = static_cast<uint32_t>(c + i * kEntrySize / clusterBytes);
       const uint32_t offset = static_cast<uint32_t>(i * kEntrySize % clusterBytes);
@@ -85,8 +89,8 @@ int ExfatVolume::ScanFreeClusters(ExfatEntrySink& sink, ProgressPort* progress) 
       bool found = false;
       if (i + entries <= slots) {
         const auto set = bytes.subspan(i * kEntrySize, size_t{entries} * kEntrySize);
-        found = ParseExfatFileSet(set, limits, &entry, &name) == ExfatSetResult::Sane && entry.checksumOk &&
-                NameHashMatches(set, name);
+        found = ExfatSetChecksum(set) == LoadU16(set.data() + kEntrySetChecksum) &&
+                ParseExfatFileSet(set, limits, &entry, &name) == ExfatSetResult::Sane && NameHashMatches(set, name);
       }
       const bool crosses = offset + uint64_t{entries} * kEntrySize > clusterBytes;
       if (!found && crosses) {
