@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,14 @@ struct ExfatRig {
     return texts;
   }
 };
+
+// Seconds since 1970 of a UTC calendar time, by the standard library's
+// calendar: a route independent of the engine's own.
+inline int64_t UnixSeconds(int y, int mo, int d, int h, int mi, int s) {
+  namespace c = std::chrono;
+  const c::sys_days date{c::year{y} / c::month{static_cast<unsigned>(mo)} / c::day{static_cast<unsigned>(d)}};
+  return date.time_since_epoch().count() * int64_t{86400} + h * 3600 + mi * 60 + s;
+}
 
 // "folder\name", or the name alone in the root.
 inline std::string FullName(const ExfatEntry& e) { return e.folder.empty() ? e.name : e.folder + "\\" + e.name; }

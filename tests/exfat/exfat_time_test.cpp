@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "exfat/exfat_time.h"
+#include "exfat_rig.h"
 
 namespace tovane::test {
 namespace {
@@ -14,17 +13,9 @@ uint32_t Pack(int y, int mo, int d, int h, int mi, int s) {
   return static_cast<uint32_t>(((y - 1980) << 25) | (mo << 21) | (d << 16) | (h << 11) | (mi << 5) | (s / 2));
 }
 
-// Seconds from 1601 to a UTC calendar time, by a route of its own: the
-// Unix epoch and timegm.
+// A UTC calendar time as a file time.
 uint64_t FileTime(int y, int mo, int d, int h, int mi, int s, uint32_t centis) {
-  tm t{};
-  t.tm_year = y - 1900;
-  t.tm_mon = mo - 1;
-  t.tm_mday = d;
-  t.tm_hour = h;
-  t.tm_min = mi;
-  t.tm_sec = s;
-  const uint64_t unix = static_cast<uint64_t>(timegm(&t));
+  const auto unix = static_cast<uint64_t>(UnixSeconds(y, mo, d, h, mi, s));
   return (unix + kFileTimeUnixEpochSeconds) * kFileTimeTicksPerSecond + uint64_t{centis} * 100000;
 }
 

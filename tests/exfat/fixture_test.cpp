@@ -182,15 +182,10 @@ TEST_P(ExfatFixtureTest, TimesAreThoseWritten) {
       ASSERT_TRUE(ExfatStampToFileTime(stamp, &fileTime));
       if (w.hasOffset) {
         EXPECT_EQ(ExfatOffsetMinutes(stamp), w.offsetMinutes) << e.name << " " << key;
-        // The instant: the local fields, less the offset (timegm does the calendar).
-        tm cal{};
-        cal.tm_year = w.fields.year - 1900;
-        cal.tm_mon = w.fields.month - 1;
-        cal.tm_mday = w.fields.day;
-        cal.tm_hour = w.fields.hour;
-        cal.tm_min = w.fields.minute;
-        cal.tm_sec = w.fields.second;
-        const int64_t unix = static_cast<int64_t>(timegm(&cal)) - int64_t{w.offsetMinutes} * 60;
+        // The instant: the local fields, less the offset.
+        const int64_t unix = UnixSeconds(w.fields.year, w.fields.month, w.fields.day, w.fields.hour, w.fields.minute,
+                                         w.fields.second) -
+                             int64_t{w.offsetMinutes} * 60;
         EXPECT_EQ(fileTime, static_cast<uint64_t>(unix + kFileTimeUnixEpochSeconds) * kFileTimeTicksPerSecond + w.ticks)
             << e.name << " " << key;
       } else {
