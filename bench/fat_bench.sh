@@ -65,17 +65,8 @@ PY
 	touch "$IMG.done"
 fi
 
-best() { # COMMAND...: the best wall time of three runs, in seconds
-	local best='' t out
-	out=$(mktemp)
-	for _ in 1 2 3; do
-		/usr/bin/time -f %e -o "$out" "$@" >/dev/null 2>&1
-		t=$(cat "$out")
-		if [[ -z $best ]] || (($(echo "$t < $best" | bc))); then best=$t; fi
-	done
-	rm -f "$out"
-	echo "$best"
-}
+# shellcheck source=best_time.sh
+source "$HERE/best_time.sh"
 
 size=$(stat -c %s "$IMG")
 echo "image: $IMG, $((size >> 20)) MiB on $(du -m "$IMG" | cut -f1) MiB of disk"

@@ -19,6 +19,7 @@
 
 #include "fat/boot_sector.h"
 #include "fat/dir_entry.h"
+#include "exfat_image_builder.h"
 #include "fat_image_builder.h"
 #include "hand_built_ntfs.h"
 #include "ntfs/boot_sector.h"
@@ -207,6 +208,36 @@ std::vector<uint8_t> HandFat(FatType type) {
   return b.bytes();
 }
 
+// A small exFAT volume: deleted files (one over a cluster's end, one in a
+// fragmented chain kept in the FAT), a deleted folder with what it held, a
+// live folder, an orphan in a free cluster, a looping folder chain.
+std::vector<uint8_t> HandExfat() {
+  ExfatImageBuilder b;
+  const uint32_t cs = b.bytesPerCluster();
+  const uint32_t root = ExfatImageBuilder::kRoot;
+  size_t i = 2;
+  i = b.Put(root, i, {u"report final.docx", 0x20, 10, 2 * cs - 9});
+  i = b.Put(root, i, {u"chain.bin", 0x20, 20, 3 * cs, 2 * cs, false});
+  b.Chain({20, 22, 24});
+  i = b.Put(root, i, {u"old folder", 0x10, 30, cs});
+  i = b.Put(root, i, {u"live", 0x10, 40, cs, UINT64_MAX, true, true});
+  i = b.Put(root, i, {u"loop", 0x10, 50, 4 * cs, UINT64_MAX, false, true});
+  b.Put(root, i, {u"crosses into the next cluster.txt", 0x20, 60, 100});
+  b.Put(30, 0, {u"gone.txt", 0x20, 32, 50});
+  b.Put(30, 3, {u"kept.txt", 0x20, 33, 60, UINT64_MAX, true, true});
+  b.Put(40, 0, {u"inner.bin", 0x20, 42, 700});
+  b.Chain({50, 51});
+  b.SetFat(51, 50);
+  for (uint32_t c : {40u, 50u, 51u}) b.Allocate(c);
+  b.Put(70, 0, {u"orphan file.txt", 0x20, 71, 300});
+  for (uint32_t c = 10; c < 14; ++c) {
+    const auto bytes = Pattern(cs, static_cast<uint8_t>(c));
+    b.Write(c, 0, bytes);
+  }
+  b.Finish();
+  return b.bytes();
+}
+
 std::vector<uint8_t> ReadPrefix(const fs::path& path, uint64_t offset, size_t bytes) {
   std::vector<uint8_t> out(bytes);
   std::ifstream in(path, std::ios::binary);
@@ -347,8 +378,16 @@ int main(int argc, char** argv) {
     Seed("fuzz_recovery_command", name, bytes);
   }
 
+  Seed("fuzz_exfat_volume", "hand-exfat", HandExfat());
+
   // Pieces of the volumes made by real tools.
   if (argc >= 3) {
+    // The exFAT images from their start: boot regions, FAT, bitmap, up-case
+    // table, root and the first folders.
+    for (const char* image : {"exfat-4k.img", "exfat-512.img", "exfat-128k.img", "exfat-4kn.img"}) {
+      const fs::path path = fs::path(argv[2]) / image;
+      if (fs::exists(path)) Seed("fuzz_exfat_volume", path.stem().string(), ReadPrefix(path, 0, 1u << 20));
+    }
     const fs::path fixtures = argv[2];
     for (const char* image : {"ntfs-512.img", "ntfs.img", "ntfs-4k-records.img", "fat12.img", "fat16.img",
                               "fat32.img", "fat16-4k.img", "shared/9-fat-label.dd", "shared/8-jpeg-search.dd"}) {

@@ -12,6 +12,7 @@ demo_packages=(
 test_packages=(
   "${demo_packages[@]}"
   googletest libgtest-dev libbenchmark-dev sleuthkit python3 openssl
+  exfatprogs exfat-fuse fuse3
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth imagemagick fonts-noto-cjk fonts-wine osslsigncode

@@ -55,6 +55,7 @@ enum Result : int {
   kResultFatUnreadable = 0x20000002,  // the FAT could not be read
   kResultFatNotWritten = 0x20000003,  // the FAT could not be written back
   kResultVolumeChanged = 0x20000004,  // the volume is no longer laid out as the scan found it
+  kResultVolumeDamaged = 0x20000005,  // the file system's own structures (exFAT boot region, allocation bitmap) are unusable
 };
 
 }  // namespace tovane

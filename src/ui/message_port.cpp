@@ -24,6 +24,7 @@ std::string ResultText(Result code) {
     case kResultFatUnreadable: return "FATを読み込めませんでした";
     case kResultFatNotWritten: return "FATを書き込めませんでした";
     case kResultVolumeChanged: return "スキャンした後にボリュームが変わりました。もう一度スキャンしてください";
+    case kResultVolumeDamaged: return "ボリュームの管理情報が壊れているため読み取れません";
     // A data error: a read failed its check, or data a record names could
     // not be had in full. What could be read has been written.
     case kErrCrc: return "データエラー: データの一部を読み出せませんでした";

@@ -66,6 +66,7 @@ constexpr Entry kStrings[] = {
     {145, "不明なファイルシステムです!"},  // unknown file system
     {146, "BPBを読み込めませんでした!"},  // the BPB could not be read
     {148, "ファイルを消去しています"},  // wiping files
+    {170, "exFATのブート領域が壊れているため、バックアップのブート領域を使って読み込みました"},  // the exFAT boot region is damaged; the backup boot region was used to read the volume
 };
 
 }  // namespace

@@ -51,6 +51,7 @@ enum StringId : int {
   kStrUnknownFs = 145,
   kStrBpbUnreadable = 146,
   kStrErasing = 148,
+  kStrExfatBackupBootUsed = 170,
 };
 
 // The text of `id`, UTF-8; empty for an id the table does not hold.

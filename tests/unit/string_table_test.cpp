@@ -11,6 +11,7 @@ TEST(StringTableTest, HoldsExactlyTheProgramsIds) {
   std::vector<int> expected;
   for (int id = 101; id <= 148; ++id)
     if (id != 136 && id != 138 && id != 147) expected.push_back(id);
+  expected.push_back(kStrExfatBackupBootUsed);
   EXPECT_EQ(UiStringIds(), expected);
   for (int id : expected) {
     const std::string text = UiString(id);
