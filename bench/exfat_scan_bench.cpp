@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   VolumeHandle volume;
-  if (const int rc = OpenVolume(argv[1], VolumeAccess::ReadOnly, &volume); rc != 0) {
+  if (const Result rc = OpenVolume(argv[1], VolumeAccess::ReadOnly, &volume); rc != kOk) {
     std::fprintf(stderr, "cannot open %s: %s\n", argv[1], ResultText(rc).c_str());
     return 1;
   }
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   exfat.SetVolume(volume);
 
   auto start = std::chrono::steady_clock::now();
-  if (const int rc = exfat.Load(); rc != 0) {
+  if (const Result rc = exfat.Load(); rc != kOk) {
     std::fprintf(stderr, "Load: %d %s\n", rc, ResultText(rc).c_str());
     return 1;
   }

@@ -17,7 +17,7 @@ bool NamesExfat(std::span<const uint8_t> sector) {
          std::memcmp(sector.data() + kBootName, "EXFAT   ", 8) == 0;
 }
 
-int ParseExfatBootSector(std::span<const uint8_t> sector, ExfatBootSector* out) {
+Result ParseExfatBootSector(std::span<const uint8_t> sector, ExfatBootSector* out) {
   if (sector.size() < kBootSectorMinSize || !NamesExfat(sector)) return kResultNotThisFs;
   LeReader r(sector);
   // The bytes where FAT keeps its BIOS parameter block are zero, so that no

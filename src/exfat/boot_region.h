@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/result_codes.h"
+
 namespace tovane {
 
 struct ExfatBootSector {
@@ -33,7 +35,7 @@ bool NamesExfat(std::span<const uint8_t> sector);
 // kResultNotThisFs when it does not name exFAT; or kResultVolumeDamaged
 // when a field is out of its range: signature, must-be-zero bytes, shifts,
 // revision, FAT count, or regions that overlap or run past the volume.
-int ParseExfatBootSector(std::span<const uint8_t> sector, ExfatBootSector* out);
+Result ParseExfatBootSector(std::span<const uint8_t> sector, ExfatBootSector* out);
 
 // The checksum of the first 11 sectors of a boot region (`sectors` holds
 // them, 11 x the sector size), without the volume flags and the percent in

@@ -59,7 +59,7 @@ ExfatDataRule ExfatVolume::DataRule(const ExfatEntry& entry) {
   return RuleFor(entry.firstCluster, std::max<uint64_t>(count, 1), entry.noFatChain);
 }
 
-int ExfatVolume::CopyData(const ExfatEntry& entry, DataSink& out, ProgressPort* progress, ExfatDataRule* ruleOut) {
+Result ExfatVolume::CopyData(const ExfatEntry& entry, DataSink& out, ProgressPort* progress, ExfatDataRule* ruleOut) {
   const uint64_t clusterBytes = BytesPerCluster();
   const ExfatDataRule rule = DataRule(entry);
   if (ruleOut) *ruleOut = rule;
@@ -88,9 +88,9 @@ int ExfatVolume::CopyData(const ExfatEntry& entry, DataSink& out, ProgressPort* 
       next = done + count < readClusters ? NextCluster(next, rule) : 0;
     }
     const size_t bytes = static_cast<size_t>(count * clusterBytes);
-    if (const int code = ReadBytes(ClusterOffset(cluster), buffer.data(), bytes); code != kOk) return code;
+    if (const Result code = ReadBytes(ClusterOffset(cluster), buffer.data(), bytes); code != kOk) return code;
     const uint64_t keep = std::min<uint64_t>(bytes, valid - written);
-    if (const int code = out.Write(buffer.data(), static_cast<size_t>(keep)); code != kOk) return code;
+    if (const Result code = out.Write(buffer.data(), static_cast<size_t>(keep)); code != kOk) return code;
     written += keep;
     if (progress) progress->Advance(static_cast<int64_t>(keep));
     done += count;
@@ -99,7 +99,7 @@ int ExfatVolume::CopyData(const ExfatEntry& entry, DataSink& out, ProgressPort* 
   std::fill(buffer.begin(), buffer.end(), uint8_t{0});
   while (written < entry.dataLength) {  // bounded by the data length; the sink refuses what does not fit
     const uint64_t n = std::min<uint64_t>(buffer.size(), entry.dataLength - written);
-    if (const int code = out.Write(buffer.data(), static_cast<size_t>(n)); code != kOk) return code;
+    if (const Result code = out.Write(buffer.data(), static_cast<size_t>(n)); code != kOk) return code;
     written += n;
     if (progress) progress->Advance(static_cast<int64_t>(n));
   }

@@ -92,7 +92,7 @@ class ExfatVolume::DirectoryStream {
         ++k;
         length += std::min<uint64_t>(m_clusterBytes, end - at - length);
       }
-      const int code = m_volume.ReadBytes(m_volume.ClusterOffset(m_clusters[index]) + within,
+      const Result code = m_volume.ReadBytes(m_volume.ClusterOffset(m_clusters[index]) + within,
                                           p.bytes.data() + (at - p.start), static_cast<size_t>(length));
       if (code != kOk) {
         m_error = code;
@@ -113,7 +113,7 @@ class ExfatVolume::DirectoryStream {
   int m_error = kOk;
 };
 
-int ExfatVolume::ScanDirectories(ExfatEntrySink& sink, ProgressPort* progress) {
+Result ExfatVolume::ScanDirectories(ExfatEntrySink& sink, ProgressPort* progress) {
   if (!m_loaded) return kResultNotThisFs;
   try {
     m_dirClusters.assign(static_cast<size_t>((uint64_t{m_boot.clusterCount} + 7) / 8), 0);
@@ -124,12 +124,12 @@ int ExfatVolume::ScanDirectories(ExfatEntrySink& sink, ProgressPort* progress) {
   Folder root;
   root.firstCluster = m_boot.rootCluster;
   root.isRoot = true;
-  const int code = ScanFolder(root, 0, sink, progress);
+  const Result code = ScanFolder(root, 0, sink, progress);
   if (progress) progress->SetPosition(0);
   return code;
 }
 
-int ExfatVolume::ScanFolder(const Folder& folder, int depth, ExfatEntrySink& sink, ProgressPort* progress) {
+Result ExfatVolume::ScanFolder(const Folder& folder, int depth, ExfatEntrySink& sink, ProgressPort* progress) {
   if (Stopped()) return kOk;
   if (depth > kMaxDirectoryDepth) {
     if (!m_depthReported) ShowText(kStrDirectoryUnreadable);

@@ -20,12 +20,12 @@ enum class Continuation { FatLink, Following, NextFree };
 
 }  // namespace
 
-int ExfatVolume::ReadEntrySet(uint32_t setCluster, uint32_t setOffset, ExfatEntry* out,
+Result ExfatVolume::ReadEntrySet(uint32_t setCluster, uint32_t setOffset, ExfatEntry* out,
                               std::vector<uint64_t>* entryOffsets) {
   return LocateEntrySet(setCluster, setOffset, out, entryOffsets, nullptr);
 }
 
-int ExfatVolume::LocateEntrySet(uint32_t setCluster, uint32_t setOffset, ExfatEntry* out,
+Result ExfatVolume::LocateEntrySet(uint32_t setCluster, uint32_t setOffset, ExfatEntry* out,
                                 std::vector<uint64_t>* entryOffsets, std::vector<uint8_t>* setBytes) {
   const uint32_t clusterBytes = BytesPerCluster();
   if (!m_loaded || !IsHeapCluster(setCluster) || setOffset % kEntrySize != 0 || setOffset >= clusterBytes)
@@ -37,20 +37,20 @@ int ExfatVolume::LocateEntrySet(uint32_t setCluster, uint32_t setOffset, ExfatEn
     const uint32_t start = offset / sectorBytes * sectorBytes;
     const uint32_t end = std::min(clusterBytes, (offset + length + sectorBytes - 1) / sectorBytes * sectorBytes);
     std::vector<uint8_t> sectors(end - start);
-    const int code = ReadBytes(ClusterOffset(cluster) + start, sectors.data(), sectors.size());
+    const Result code = ReadBytes(ClusterOffset(cluster) + start, sectors.data(), sectors.size());
     if (code == kOk) bytes->insert(bytes->end(), sectors.begin() + (offset - start), sectors.begin() + (offset - start + length));
     return code;
   };
 
   std::vector<uint8_t> head;
-  if (const int code = readPart(setCluster, setOffset, kEntrySize, &head); code != kOk) return code;
+  if (const Result code = readPart(setCluster, setOffset, kEntrySize, &head); code != kOk) return code;
   const uint32_t entries = ExfatFileSetEntries(head);
   if (entries == 0) return kResultRecordUnusable;
   const uint32_t setSize = entries * static_cast<uint32_t>(kEntrySize);
   const uint32_t inFirst = std::min(setSize, clusterBytes - setOffset);
 
   std::vector<uint8_t> first;
-  if (const int code = readPart(setCluster, setOffset, inFirst, &first); code != kOk) return code;
+  if (const Result code = readPart(setCluster, setOffset, inFirst, &first); code != kOk) return code;
   const ExfatSetLimits limits{m_boot.clusterCount, clusterBytes};
 
   struct Candidate {
@@ -60,7 +60,7 @@ int ExfatVolume::LocateEntrySet(uint32_t setCluster, uint32_t setOffset, ExfatEn
     bool sane = false;
   };
   std::vector<Candidate> candidates;
-  int readError = kOk;
+  Result readError = kOk;
   const bool crosses = inFirst < setSize;
   for (const Continuation way : {Continuation::FatLink, Continuation::Following, Continuation::NextFree}) {
     Candidate cand;
@@ -78,7 +78,7 @@ int ExfatVolume::LocateEntrySet(uint32_t setCluster, uint32_t setOffset, ExfatEn
       if (!IsHeapCluster(next)) break;
       const uint32_t part = std::min<uint32_t>(clusterBytes, setSize - static_cast<uint32_t>(bytes.size()));
       // A continuation that cannot be read is not the one; another may be.
-      if (const int code = readPart(next, 0, part, &bytes); code != kOk) {
+      if (const Result code = readPart(next, 0, part, &bytes); code != kOk) {
         readError = code;
         break;
       }

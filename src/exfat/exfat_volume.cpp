@@ -34,7 +34,7 @@ struct ExfatVolume::FatPage {
 ExfatVolume::ExfatVolume() = default;
 ExfatVolume::~ExfatVolume() = default;
 
-int ExfatVolume::ReadBytes(uint64_t offset, void* buffer, size_t length) {
+Result ExfatVolume::ReadBytes(uint64_t offset, void* buffer, size_t length) {
   if (!m_volume) return kErrInvalidHandle;
   return m_volume->ReadAt(offset, buffer, length);
 }
@@ -55,7 +55,7 @@ void ExfatVolume::ShowText(int stringId) {
   if (m_messages) m_messages->Show({UiString(stringId), {}, MessageIcon::Error});
 }
 
-void ExfatVolume::ShowError(int code) {
+void ExfatVolume::ShowError(Result code) {
   if (m_messages) ShowSystemError(*m_messages, code);
 }
 
@@ -105,39 +105,39 @@ uint32_t ExfatVolume::NextFreeAfter(uint32_t cluster) const {
   return 0;
 }
 
-int ExfatVolume::Load() {
+Result ExfatVolume::Load() {
   m_loaded = false;
   m_usedBackup = false;
   m_bitmap.clear();
   m_upcase = ExfatUpcase();
   m_dirClusters.clear();
   ResetFatCache();
-  if (const int code = LoadBootRegion(); code != kOk) return code;
-  if (const int code = LoadRootMetadata(); code != kOk) return code;
+  if (const Result code = LoadBootRegion(); code != kOk) return code;
+  if (const Result code = LoadRootMetadata(); code != kOk) return code;
   m_loaded = true;
   return kOk;
 }
 
-int ExfatVolume::TryBootRegion(uint64_t firstSector, uint32_t sectorShift, bool* namesExfat) {
+Result ExfatVolume::TryBootRegion(uint64_t firstSector, uint32_t sectorShift, bool* namesExfat) {
   const size_t sector = size_t{1} << sectorShift;
   std::vector<uint8_t> region(sector * kBootRegionSectors);
-  if (const int code = ReadBytes(firstSector << sectorShift, region.data(), region.size()); code != kOk) return code;
+  if (const Result code = ReadBytes(firstSector << sectorShift, region.data(), region.size()); code != kOk) return code;
   const auto first = std::span<const uint8_t>(region).first(sector);
   if (!NamesExfat(first)) return kResultNotThisFs;
   *namesExfat = true;
   ExfatBootSector boot;
-  if (const int code = ParseExfatBootSector(first, &boot); code != kOk) return code;
+  if (const Result code = ParseExfatBootSector(first, &boot); code != kOk) return code;
   if (boot.bytesPerSectorShift != sectorShift || !ExfatBootRegionChecksumOk(region, boot.BytesPerSector()))
     return kResultVolumeDamaged;
   m_boot = boot;
   return kOk;
 }
 
-int ExfatVolume::LoadBootRegion() {
+Result ExfatVolume::LoadBootRegion() {
   bool namesExfat = false;
-  int mainCode = kResultNotThisFs;
+  Result mainCode = kResultNotThisFs;
   std::vector<uint8_t> probe(kProbeBytes);
-  int code = ReadBytes(0, probe.data(), probe.size());
+  Result code = ReadBytes(0, probe.data(), probe.size());
   if (code != kOk) code = ReadBytes(0, probe.data(), kBootSectorMinSize);
   if (code != kOk) {
     mainCode = code;
@@ -166,7 +166,7 @@ int ExfatVolume::LoadBootRegion() {
   return mainCode == kResultNotThisFs || mainCode == kResultVolumeDamaged ? kResultNotThisFs : mainCode;
 }
 
-int ExfatVolume::ReadChain(uint32_t first, uint64_t length, bool contiguous, std::vector<uint8_t>* bytes) {
+Result ExfatVolume::ReadChain(uint32_t first, uint64_t length, bool contiguous, std::vector<uint8_t>* bytes) {
   bytes->clear();
   const uint32_t cluster = BytesPerCluster();
   std::unordered_set<uint32_t> seen;
@@ -182,7 +182,7 @@ int ExfatVolume::ReadChain(uint32_t first, uint64_t length, bool contiguous, std
     } catch (const std::bad_alloc&) {
       return kErrOutOfMemory;
     }
-    if (const int code = ReadBytes(ClusterOffset(c), bytes->data() + at, bytes->size() - at); code != kOk) return code;
+    if (const Result code = ReadBytes(ClusterOffset(c), bytes->data() + at, bytes->size() - at); code != kOk) return code;
     bytes->resize(at + static_cast<size_t>(piece));
     if (bytes->size() >= length) break;
     if (contiguous) {
@@ -197,7 +197,7 @@ int ExfatVolume::ReadChain(uint32_t first, uint64_t length, bool contiguous, std
   return kOk;
 }
 
-int ExfatVolume::LoadRootMetadata() {
+Result ExfatVolume::LoadRootMetadata() {
   // The metadata entries lie at the start of the root; its first cluster
   // is read, then more as long as no end entry came.
   const uint64_t maxClusters = kMaxDirectoryBytes / BytesPerCluster() + 1;
@@ -210,7 +210,7 @@ int ExfatVolume::LoadRootMetadata() {
   uint32_t c = m_boot.rootCluster;
   bool ended = false;
   for (uint64_t n = 0; n < maxClusters && !ended && IsHeapCluster(c) && seen.insert(c).second; ++n) {
-    if (const int code = ReadBytes(ClusterOffset(c), cluster.data(), cluster.size()); code != kOk) return code;
+    if (const Result code = ReadBytes(ClusterOffset(c), cluster.data(), cluster.size()); code != kOk) return code;
     for (size_t at = 0; at + kEntrySize <= cluster.size(); at += kEntrySize) {
       LeReader e(std::span<const uint8_t>(cluster).subspan(at, kEntrySize));
       const uint8_t type = e.U8(0);
@@ -231,7 +231,7 @@ int ExfatVolume::LoadRootMetadata() {
     c = FatNext(c);
   }
   if (!haveBitmap) return kResultVolumeDamaged;
-  if (const int code = LoadBitmap(); code != kOk) return code;
+  if (const Result code = LoadBitmap(); code != kOk) return code;
   // An unusable up-case table costs only the NameHash check.
   constexpr uint64_t kMaxUpcaseBytes = 0x20000 + 4;
   if (IsHeapCluster(upcaseFirst) && upcaseLength > 0 && upcaseLength <= kMaxUpcaseBytes) {
@@ -241,7 +241,7 @@ int ExfatVolume::LoadRootMetadata() {
   return kOk;
 }
 
-int ExfatVolume::LoadBitmap() {
+Result ExfatVolume::LoadBitmap() {
   const uint64_t needed = (uint64_t{m_boot.clusterCount} + 7) / 8;
   if (!IsHeapCluster(m_bitmapFirst) || m_bitmapLength < needed) return kResultVolumeDamaged;
   // Read in pieces through the chain, so that a bitmap the volume cannot
@@ -259,7 +259,7 @@ int ExfatVolume::LoadBitmap() {
     for (size_t done = 0; done < want;) {
       const size_t len = static_cast<size_t>(std::min<uint64_t>(kBitmapPieceBytes, (sectors << m_boot.bytesPerSectorShift) - done));
       piece.resize(len);
-      if (const int code = ReadBytes(ClusterOffset(c) + done, piece.data(), len); code != kOk) return code;
+      if (const Result code = ReadBytes(ClusterOffset(c) + done, piece.data(), len); code != kOk) return code;
       const size_t keep = static_cast<size_t>(std::min<uint64_t>(len, want - done));
       m_bitmap.insert(m_bitmap.end(), piece.begin(), piece.begin() + static_cast<ptrdiff_t>(keep));
       done += len;

@@ -59,19 +59,19 @@ class ExfatVolume {
   // kResultVolumeDamaged when it is, but neither boot region is usable or
   // the allocation bitmap is missing; or the error of a failed read. When
   // the backup boot region is used, string 170 is shown.
-  int Load();
+  Result Load();
 
   // The directory scan: from the root, depth first, every deleted file with
   // data and every deleted folder whose first cluster is free now; what a
   // deleted folder held went with it and is listed too. A directory that
   // cannot be read is reported (strings 119, 120) and passed over. 0, or
   // the error of a read that ended the scan.
-  int ScanDirectories(ExfatEntrySink& sink, ProgressPort* progress);
+  Result ScanDirectories(ExfatEntrySink& sink, ProgressPort* progress);
   // The free-cluster scan: entry sets in free clusters that the directory
   // scan did not reach as a folder's clusters, listed with folderUnknown.
   // Only sets whose SetChecksum and NameHash match and whose fields fit the
   // volume. 0, or the error of the read that ended it (shown).
-  int ScanFreeClusters(ExfatEntrySink& sink, ProgressPort* progress);
+  Result ScanFreeClusters(ExfatEntrySink& sink, ProgressPort* progress);
 
   // Reads the entry set whose file entry lies at `setOffset` in cluster
   // `setCluster` again and checks it. A set that runs past the end of its
@@ -83,7 +83,7 @@ class ExfatVolume {
   // the heap or not on a 32-byte boundary; kResultRecordUnusable when no
   // sane file set lies there; or a read error. `entryOffsets`, when given,
   // receives the volume byte offset of each of the set's entries.
-  int ReadEntrySet(uint32_t setCluster, uint32_t setOffset, ExfatEntry* out,
+  Result ReadEntrySet(uint32_t setCluster, uint32_t setOffset, ExfatEntry* out,
                    std::vector<uint64_t>* entryOffsets = nullptr);
 
   // Which rule finds the data of `entry` now.
@@ -93,7 +93,7 @@ class ExfatVolume {
   // when the first cluster is no cluster of the heap; kErrHandleEof when
   // the data runs off the heap (what came before is written); a read error;
   // or the sink's error.
-  int CopyData(const ExfatEntry& entry, DataSink& out, ProgressPort* progress, ExfatDataRule* rule = nullptr);
+  Result CopyData(const ExfatEntry& entry, DataSink& out, ProgressPort* progress, ExfatDataRule* rule = nullptr);
 
   // The wipe of one listed entry set, found by its keys: the allocation
   // bitmap is read again, the data clusters recovery would read are zeroed
@@ -103,7 +103,7 @@ class ExfatVolume {
   // kResultRecordUnusable when the set there is not the listed one or a live
   // file's (nothing written); kResultVolumeDamaged when the bitmap cannot be
   // read again; or a read or write error.
-  int WipeEntrySet(uint32_t firstCluster, uint32_t setCluster, uint32_t setOffset, ProgressPort* progress);
+  Result WipeEntrySet(uint32_t firstCluster, uint32_t setCluster, uint32_t setOffset, ProgressPort* progress);
 
   // Geometry, as Load left it.
   const ExfatBootSector& Boot() const { return m_boot; }
@@ -130,15 +130,15 @@ class ExfatVolume {
   struct Folder;
 
   // ReadEntrySet, also handing back the chosen bytes of the set.
-  int LocateEntrySet(uint32_t setCluster, uint32_t setOffset, ExfatEntry* out, std::vector<uint64_t>* entryOffsets,
+  Result LocateEntrySet(uint32_t setCluster, uint32_t setOffset, ExfatEntry* out, std::vector<uint64_t>* entryOffsets,
                      std::vector<uint8_t>* setBytes);
-  int LoadBootRegion();
-  int TryBootRegion(uint64_t firstSector, uint32_t sectorShift, bool* namesExfat);
-  int LoadRootMetadata();
-  int LoadBitmap();
-  int ReadBytes(uint64_t offset, void* buffer, size_t length);
+  Result LoadBootRegion();
+  Result TryBootRegion(uint64_t firstSector, uint32_t sectorShift, bool* namesExfat);
+  Result LoadRootMetadata();
+  Result LoadBitmap();
+  Result ReadBytes(uint64_t offset, void* buffer, size_t length);
   // Reads `length` bytes of a chain (the FAT's, or one run when `contiguous`).
-  int ReadChain(uint32_t first, uint64_t length, bool contiguous, std::vector<uint8_t>* bytes);
+  Result ReadChain(uint32_t first, uint64_t length, bool contiguous, std::vector<uint8_t>* bytes);
   // The next cluster by the FAT: a heap cluster, or 0.
   uint32_t FatNext(uint32_t cluster);
   uint32_t NextFreeAfter(uint32_t cluster) const;
@@ -150,9 +150,9 @@ class ExfatVolume {
   ExfatDataRule RuleFor(uint32_t first, uint64_t count, bool noFatChain);
   bool Stopped() const { return m_stop && m_stop->load(); }
   void ShowText(int stringId);
-  void ShowError(int code);
+  void ShowError(Result code);
   bool NameHashMatches(std::span<const uint8_t> set, const std::vector<char16_t>& name) const;
-  int ScanFolder(const Folder& folder, int depth, ExfatEntrySink& sink, ProgressPort* progress);
+  Result ScanFolder(const Folder& folder, int depth, ExfatEntrySink& sink, ProgressPort* progress);
   void MarkDirCluster(uint32_t cluster);
   bool IsDirCluster(uint32_t cluster) const;
   void ResetFatCache();

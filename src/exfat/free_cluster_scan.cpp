@@ -24,7 +24,7 @@ bool ExfatVolume::NameHashMatches(std::span<const uint8_t> set, const std::vecto
   return ExfatNameHash(name, m_upcase) == LoadU16(set.data() + kEntrySize + kStreamNameHash);
 }
 
-int ExfatVolume::ScanFreeClusters(ExfatEntrySink& sink, ProgressPort* progress) {
+Result ExfatVolume::ScanFreeClusters(ExfatEntrySink& sink, ProgressPort* progress) {
   if (!m_loaded) return kResultNotThisFs;
   const uint64_t clusterBytes = BytesPerCluster();
   const uint64_t last = uint64_t{m_boot.clusterCount} + 1;
@@ -40,7 +40,7 @@ int ExfatVolume::ScanFreeClusters(ExfatEntrySink& sink, ProgressPort* progress) 
 
   std::vector<uint8_t> run;
   std::vector<char16_t> name;
-  int result = kOk;
+  Result result = kOk;
   uint64_t stepped = 2;
   // Bounded by the heap: every step moves past at least one cluster.
   for (uint64_t c = 2; c <= last;) {
@@ -56,7 +56,7 @@ int ExfatVolume::ScanFreeClusters(ExfatEntrySink& sink, ProgressPort* progress) 
     uint64_t count = 1;
     while (count < maxRun && c + count <= last && candidate(c + count)) ++count;
     run.resize(static_cast<size_t>(count * clusterBytes));
-    int code = ReadBytes(ClusterOffset(static_cast<uint32_t>(c)), run.data(), run.size());
+    Result code = ReadBytes(ClusterOffset(static_cast<uint32_t>(c)), run.data(), run.size());
     if (code != kOk) {
       // Somewhere in the run a read fails: keep the clusters in front of it.
       uint64_t read = 0;

@@ -15,7 +15,7 @@ namespace tovane {
 
 using namespace exfat;
 
-int ExfatVolume::WipeEntrySet(uint32_t firstCluster, uint32_t setCluster, uint32_t setOffset, ProgressPort* progress) {
+Result ExfatVolume::WipeEntrySet(uint32_t firstCluster, uint32_t setCluster, uint32_t setOffset, ProgressPort* progress) {
   if (!m_loaded || !m_volume) return kErrInvalidParameter;
   if (!IsHeapCluster(setCluster) || setOffset % kEntrySize != 0 || setOffset >= BytesPerCluster() ||
       (firstCluster != 0 && !IsHeapCluster(firstCluster)))
@@ -26,7 +26,7 @@ int ExfatVolume::WipeEntrySet(uint32_t firstCluster, uint32_t setCluster, uint32
 
   ExfatEntry entry;
   std::vector<uint64_t> offsets;
-  if (const int code = ReadEntrySet(setCluster, setOffset, &entry, &offsets); code != kOk) return code;
+  if (const Result code = ReadEntrySet(setCluster, setOffset, &entry, &offsets); code != kOk) return code;
   if (entry.firstCluster != firstCluster) return kResultRecordUnusable;
   // A set marked in use is wiped only where no live folder can hold it:
   // every cluster it lies in is free (a set inside a deleted folder).
@@ -57,7 +57,7 @@ int ExfatVolume::WipeEntrySet(uint32_t firstCluster, uint32_t setCluster, uint32
           next = done + count < total ? NextCluster(next, rule) : 0;
         }
         const size_t bytes = static_cast<size_t>(count * clusterBytes);
-        if (const int code = m_volume->WriteAt(ClusterOffset(cluster), zeros.data(), bytes); code != kOk) return code;
+        if (const Result code = m_volume->WriteAt(ClusterOffset(cluster), zeros.data(), bytes); code != kOk) return code;
         if (progress) progress->Advance(static_cast<int64_t>(bytes));
       }
       done += count;
@@ -74,7 +74,7 @@ int ExfatVolume::WipeEntrySet(uint32_t firstCluster, uint32_t setCluster, uint32
   for (size_t k = 0; k < offsets.size(); ++k) {
     const uint64_t start = offsets[k] / sectorBytes * sectorBytes;
     if (start != loaded) {
-      if (const int code = ReadBytes(start, sector.data(), sector.size()); code != kOk) return code;
+      if (const Result code = ReadBytes(start, sector.data(), sector.size()); code != kOk) return code;
       loaded = start;
     }
     uint8_t* e = sector.data() + (offsets[k] - start);
@@ -82,7 +82,7 @@ int ExfatVolume::WipeEntrySet(uint32_t firstCluster, uint32_t setCluster, uint32
     std::fill(e + 1, e + kEntrySize, uint8_t{0});
     const bool lastInSector = k + 1 == offsets.size() || offsets[k + 1] / sectorBytes * sectorBytes != start;
     if (lastInSector) {
-      if (const int code = m_volume->WriteAt(start, sector.data(), sector.size()); code != kOk) return code;
+      if (const Result code = m_volume->WriteAt(start, sector.data(), sector.size()); code != kOk) return code;
     }
   }
   return kOk;
