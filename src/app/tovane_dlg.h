@@ -114,7 +114,7 @@ class CTovaneDlg {
                    bool fullScan);
 
   MainWindowPorts ports_;
-  std::string m_lastVolumePath;   // the path m_hVolume was opened on
+  DriveChoice m_volumeChoice;     // what the last scan opened: path and window
   uint32_t m_recordCount = 0;     // records of the loaded MFT, kept for a reuse
   std::atomic<bool> m_workerActive{false};
   std::thread m_commandThread;

@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "app/chosen_volume.h"
 #include "app/tovane_dlg.h"
 #include "ntfs/file_detail.h"
 #include "platform/result_codes.h"
@@ -80,17 +81,18 @@ int CTovaneDlg::ScanWorker() {
 
   bool sameVolume = false;
   if (m_hVolume) {
-    if (m_lastVolumePath != drive.devicePath) {
+    if (!SameVolume(m_volumeChoice, drive)) {
       m_hVolume.reset();
     } else {
       sameVolume = true;
     }
   }
   if (!m_hVolume) {
-    m_lastVolumePath = m_volumePath = drive.devicePath;
+    m_volumeChoice = drive;
+    m_volumePath = drive.devicePath;
     // Scanning never writes: the volume is opened for reading only. The
     // wipe opens it for writing when the user asks for one.
-    const int code = OpenVolume(drive.devicePath, VolumeAccess::ReadOnly, &m_hVolume);
+    const int code = OpenChosenVolume(drive, VolumeAccess::ReadOnly, &m_hVolume);
     if (code != kOk) {
       ShowSystemError(*ports_.messages, code);
       ports_.messages->Warn(UiString(kStrRunAsAdmin));

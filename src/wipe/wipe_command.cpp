@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/chosen_volume.h"
 #include "app/tovane_dlg.h"
 #include "platform/result_codes.h"
 #include "recover/output_names.h"
@@ -22,8 +23,8 @@ void CTovaneDlg::OnWipeButton() {
 
 bool CTovaneDlg::OpenForWriting(VolumeHandle* writable) {
   // Scans read the volume read-only; the wipe opens it for writing now, on
-  // the path the scan used.
-  const int code = OpenVolume(m_volumePath, VolumeAccess::ReadWrite, writable);
+  // the path and window the scan used.
+  const int code = OpenChosenVolume(m_volumeChoice, VolumeAccess::ReadWrite, writable);
   if (code != kOk) {
     ShowSystemError(*ports_.messages, code);
     return false;
