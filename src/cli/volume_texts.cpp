@@ -9,7 +9,7 @@ namespace {
 
 const char* DefectText(GptDefect defect) {
   switch (defect) {
-    case GptDefect::NoSignature: return "missing";
+    case GptDefect::NoSignature: return "no signature";
     case GptDefect::BadHeaderSize: return "bad header size";
     case GptDefect::BadHeaderCrc: return "bad header CRC";
     case GptDefect::WrongPlace: return "it names another LBA as its own";
