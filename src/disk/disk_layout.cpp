@@ -106,6 +106,8 @@ void FindOverlaps(DiskLayout* layout) {
 }
 
 void ProbePartitions(const VolumeHandle& disk, DiskLayout* layout) {
+  // Bounded by the partitions the walks listed: a 1 MiB entry array or
+  // kMaxLogicalPartitions per extended partition.
   for (Partition& p : layout->partitions) {
     if (p.size == 0) continue;
     const VolumeHandle window = MakeOffsetVolume(disk, p.start, p.size);
@@ -167,37 +169,45 @@ int ReadDiskLayout(const VolumeHandle& disk, DiskLayout* out) {
   *out = DiskLayout{};
   // The first sectors: the MBR, both places of a GPT header, a boot sector.
   std::vector<uint8_t> head;
-  int code = ReadVolumeStart(*disk, &head);
-  if (code != kOk) return code;
+  if (const int code = ReadVolumeStart(*disk, &head); code != kOk) return code;
 
   LabelPlace place;
-  if (IsVolumeBootSector(ProbeBootArea(head, &place).kind)) return ReadAsVolume(disk, out);
+  const bool bootSector = IsVolumeBootSector(ProbeBootArea(head, &place).kind);
+  // An MBR without a single entry lists nothing: what holds the four zero
+  // entries may as well be the end of a volume's boot code.
   MbrSector mbr;
-  const bool hasMbr = ParseMbr(head, &mbr);
+  const bool hasMbr = ParseMbr(head, &mbr) && std::any_of(mbr.entries.begin(), mbr.entries.end(),
+                                                          [](const MbrEntry& e) { return e.type != 0; });
   const bool protective = hasMbr && std::any_of(mbr.entries.begin(), mbr.entries.end(),
                                                 [](const MbrEntry& e) { return e.type == kMbrProtectiveGpt; });
-  const bool gptOnly = !hasMbr && (HasGptSignature(head, kSmallSector) || HasGptSignature(head, kLargeSector));
+  const bool gptOnly = !hasMbr && !bootSector &&
+                       (HasGptSignature(head, kSmallSector) || HasGptSignature(head, kLargeSector));
+  DiskLayout table;
+  bool isTable = false;
   if (protective || gptOnly) {
-    out->table = TableKind::Gpt;
-    if (ReadGpt(*disk, head, out)) {
-      if (gptOnly) out->notes.insert(out->notes.begin(), {LayoutNote::Kind::GptWithoutProtectiveMbr});
-      Finish(disk, out);
-      return kOk;
-    }
-    // A hybrid MBR still lists partitions of its own beside the protective one.
-    if (!hasMbr) {
-      const auto notes = out->notes;
-      code = ReadAsVolume(disk, out);
-      out->notes = notes;
-      return code;
+    table.table = TableKind::Gpt;
+    isTable = ReadGpt(*disk, head, &table);
+    if (isTable) {
+      if (gptOnly) table.notes.insert(table.notes.begin(), {LayoutNote::Kind::GptWithoutProtectiveMbr});
+      Finish(disk, &table);
     }
   }
-  if (hasMbr) {
-    out->table = TableKind::Mbr;
-    ReadMbrLayout(disk, mbr, out);
+  // A hybrid MBR still lists partitions of its own beside the protective one.
+  if (!isTable && hasMbr) {
+    table.table = TableKind::Mbr;
+    ReadMbrLayout(disk, mbr, &table);
+    isTable = true;
+  }
+  // A volume's boot sector may end in what reads as a table, and a boot
+  // loader may keep an old boot sector's fields in front of a real table:
+  // the reading that finds volumes where it points wins, the table first.
+  if (isTable && (!bootSector || Recognised(table) > 0)) {
+    *out = std::move(table);
     return kOk;
   }
-  return ReadAsVolume(disk, out);
+  const int code = ReadAsVolume(disk, out);
+  if (!bootSector) out->notes = std::move(table.notes);
+  return code;
 }
 
 }  // namespace tovane

@@ -73,6 +73,7 @@ std::string NtfsVolumeName(std::span<const uint8_t> raw) {
 }
 
 std::string FatRootLabel(std::span<const uint8_t> folder) {
+  // Bounded by the entries of the bytes read (at most 64 KiB of them).
   for (size_t at = 0; at + kEntrySize <= folder.size(); at += kEntrySize) {
     const auto entry = folder.subspan(at, kEntrySize);
     if (entry[0] == 0) break;  // no entries after this one
@@ -87,6 +88,7 @@ std::string FatRootLabel(std::span<const uint8_t> folder) {
 }
 
 std::string ExFatRootLabel(std::span<const uint8_t> folder) {
+  // Bounded by the entries of the bytes read (at most one cluster, 64 KiB).
   for (size_t at = 0; at + kEntrySize <= folder.size(); at += kEntrySize) {
     const auto entry = folder.subspan(at, kEntrySize);
     if (entry[0] == kExFatEndOfFolder) break;

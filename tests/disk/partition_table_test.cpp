@@ -189,6 +189,24 @@ TEST(VolumeSourceTest, BootSectorAtTheStartMeansNoTable) {
   EXPECT_EQ(layout.partitions[0].fs.label, "WHOLE");
 }
 
+TEST(VolumeSourceTest, BootSectorAndTableTellApartByWhereTheVolumesAre) {
+  // A boot sector whose code happens to read as a table pointing nowhere.
+  DiskBuilder volume(2048);
+  volume.FatVolume(0, "WHOLE      ").Entry(0, 0, 0x2E, 77, 300);
+  EXPECT_EQ(Read(volume).table, TableKind::None);
+  // A boot loader that kept a FAT boot sector's fields in front of a table.
+  DiskBuilder disk(2048);
+  disk.FatVolume(0, "OLD        ").Entry(0, 0, 0x0C, 1024, 1024).FatVolume(1024, "INSIDE     ");
+  const DiskLayout layout = Read(disk);
+  EXPECT_EQ(layout.table, TableKind::Mbr);
+  ASSERT_EQ(layout.partitions.size(), 1u);
+  EXPECT_EQ(layout.partitions[0].fs.label, "INSIDE");
+  // Four empty entries under a signature are no table.
+  DiskBuilder blank(2048);
+  blank.Entry(0, 0, 0, 0, 0);
+  EXPECT_EQ(Read(blank).table, TableKind::None);
+}
+
 DiskBuilder SoundGpt(uint32_t sectorSize = 512) {
   DiskBuilder d(sectorSize == 512 ? 4096 : 1024, sectorSize);
   // Entry 2 is unused: the numbers follow the entries.
