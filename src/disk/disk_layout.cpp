@@ -1,8 +1,8 @@
-// From a disk's first sectors to its volumes: a volume boot sector means no
-// partition table; a protective MBR (or, without any MBR, a GPT header)
-// means GPT; any other MBR is read with its extended partitions. Each
-// partition is then clipped to the disk, checked for overlaps and probed
-// for its file system.
+// From a disk's first sectors to its volumes: a protective MBR (or, without
+// any MBR, a GPT header) means GPT; any other MBR is read with its extended
+// partitions; a volume boot sector with no table whose partitions hold
+// volumes means no table. Each partition is clipped to the disk, checked for
+// overlaps and probed for its file system.
 
 #include <algorithm>
 #include <numeric>
