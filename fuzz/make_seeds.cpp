@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fat/boot_sector.h"
+#include "disk_builder.h"
 #include "fat/dir_entry.h"
 #include "exfat_image_builder.h"
 #include "fat_image_builder.h"
@@ -379,6 +380,22 @@ int main(int argc, char** argv) {
   }
 
   Seed("fuzz_exfat_volume", "hand-exfat", HandExfat());
+  // Partition tables laid out by hand: an MBR with a chain of logical
+  // partitions, GPTs of 512- and 4096-byte sectors.
+  DiskBuilder mbr(2048);
+  mbr.Entry(0, 0, 0x06, 64, 128).FatVolume(64);
+  mbr.Entry(0, 1, 0x0F, 512, 1024);
+  for (uint32_t k = 0; k < 3; ++k) {
+    mbr.Entry(512 + 128 * k, 0, 0x07, 16, 100);
+    if (k < 2) mbr.Entry(512 + 128 * k, 1, 0x05, 128 * (k + 1), 128);
+  }
+  Seed("fuzz_partition_table", "mbr-logical", mbr.bytes());
+  for (const uint32_t sector : {512u, 4096u}) {
+    DiskBuilder gpt(sector == 512 ? 2048 : 256, sector);
+    gpt.Gpt({{kBasicData, 64, 127}, {kLinuxData, 128, 191}, {kLdmData, 192, 200}});
+    gpt.FatVolume(64);
+    Seed("fuzz_partition_table", "gpt-" + std::to_string(sector), gpt.bytes());
+  }
 
   // Pieces of the volumes made by real tools.
   if (argc >= 3) {
@@ -408,6 +425,11 @@ int main(int argc, char** argv) {
     // A whole disk whose NTFS volume starts at sector 128.
     const fs::path disk = fixtures / "shared/ntfs-ramslack.raw";
     if (fs::exists(disk)) FromNtfsImage(disk, 65536, "ramslack");
+    // The tables of the disks made by sfdisk, sgdisk and fdisk.
+    for (const char* name : {"mbr", "gpt", "gpt-4k", "mbr-loop"}) {
+      const fs::path path = fixtures / "disks" / (std::string(name) + ".img");
+      if (fs::exists(path)) Seed("fuzz_partition_table", name, ReadPrefix(path, 0, 64u << 10));
+    }
   }
   std::cout << g_written << " seeds in " << g_out.string() << "\n";
   return 0;

@@ -7,12 +7,12 @@ what=${1:-test}
 
 demo_packages=(
   cmake ninja-build g++ pkg-config libglib2.0-dev shared-mime-info
-  mtools dosfstools ntfs-3g ntfs-3g-dev faketime tzdata unzip xxd
+  mtools dosfstools ntfs-3g ntfs-3g-dev faketime tzdata unzip xxd fdisk
 )
 test_packages=(
   "${demo_packages[@]}"
   googletest libgtest-dev libbenchmark-dev sleuthkit python3 openssl
-  exfatprogs exfat-fuse fuse3
+  exfatprogs exfat-fuse fuse3 gdisk e2fsprogs
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth imagemagick fonts-noto-cjk fonts-wine osslsigncode

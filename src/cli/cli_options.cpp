@@ -12,28 +12,35 @@ bool IsDriveLetterSource(const std::string& source) {
          std::isalpha(static_cast<unsigned char>(source[0])) && source[1] == ':';
 }
 
-bool ParseNumber(const std::string& text, int* value) {
+template <typename T>
+bool ParseDecimal(const std::string& text, T* value) {
   if (text.empty()) return false;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), *value);
-  return result.ec == std::errc() && result.ptr == text.data() + text.size() && *value >= 1;
+  return result.ec == std::errc() && result.ptr == text.data() + text.size();
 }
+
+bool ParseNumber(const std::string& text, int* value) { return ParseDecimal(text, value) && *value >= 1; }
 
 }  // namespace
 
 std::string Usage(const std::string& command) {
   const std::string common =
-      "  SOURCE           an image file or a block device (Windows: also a drive, D:)\n"
+      "  SOURCE           a volume or a whole disk: an image file or a block device\n"
+      "                   (Windows: also a drive, D:, or a disk, \\\\.\\PhysicalDrive1)\n"
       "  --filter TEXT    list only entries whose name contains TEXT (case ignored)\n"
       "  --deep           also run the slow scan: the full scan of an NTFS volume, the\n"
       "                   free-cluster scan of a FAT volume\n"
-      "  --drive LETTER   drive letter shown in the folder texts (default X, or the drive)\n";
+      "  --drive LETTER   drive letter shown in the folder texts (default X, or the drive)\n"
+      "  --partition N    the volume of partition N of a disk SOURCE (see `tovane volumes`)\n"
+      "  --offset BYTES   the volume that starts BYTES into SOURCE\n";
   if (command == "scan")
-    return "usage: tovane scan SOURCE [--filter TEXT] [--deep] [--drive LETTER] [--format table|tsv|json]\n\n"
+    return "usage: tovane scan SOURCE [--partition N | --offset BYTES] [--filter TEXT] [--deep] [--drive LETTER]\n"
+           "                   [--format table|tsv|json]\n\n"
            "Lists the deleted files and folders of a FAT or NTFS volume, one numbered row each.\n\n" +
            common + "  --format FORMAT  table (default, for people), tsv or json (every column as listed)\n";
   if (command == "recover")
-    return "usage: tovane recover SOURCE --to DIR [--filter TEXT] [--deep] [--drive LETTER]\n"
-           "                      (--rows LIST | --all) [--yes] [--manifest FILE]\n\n"
+    return "usage: tovane recover SOURCE --to DIR [--partition N | --offset BYTES] [--filter TEXT] [--deep]\n"
+           "                      [--drive LETTER] (--rows LIST | --all) [--yes] [--manifest FILE]\n\n"
            "Scans as `tovane scan` does and recovers the chosen rows into DIR.\n\n" +
            common +
            "  --to DIR         destination folder (better on another drive)\n"
@@ -42,16 +49,28 @@ std::string Usage(const std::string& command) {
            "  --yes            answer OK to every question\n"
            "  --manifest FILE  write a TSV line per recovered file (row, source, output, size, SHA-256)\n";
   if (command == "wipe")
-    return "usage: tovane wipe SOURCE [--filter TEXT] [--deep] [--drive LETTER] --rows LIST [--yes]\n\n"
+    return "usage: tovane wipe SOURCE [--partition N | --offset BYTES] [--filter TEXT] [--deep] [--drive LETTER]\n"
+           "                   --rows LIST [--yes]\n\n"
            "Scans as `tovane scan` does and erases the chosen rows' traces so they can never be\n"
            "recovered. The only command that writes to SOURCE.\n\n" +
            common + "  --rows LIST      rows as `scan` numbered them: 3,5,10-20\n"
                     "  --yes            answer OK to the confirmation\n";
+  if (command == "volumes")
+    return "usage: tovane volumes SOURCE [--format table|tsv|json]\n\n"
+           "Lists the volumes of a disk or disk image: its partitions (MBR or GPT) with their\n"
+           "start and size in bytes, partition type, file system and label; for a SOURCE that is\n"
+           "a volume itself, that volume. What is damaged in the partition table is told on stderr.\n\n"
+           "  SOURCE           a disk image, a disk (/dev/sdb; Windows: \\\\.\\PhysicalDrive1) or a volume\n"
+           "  --format FORMAT  table (default), tsv or json (keys index, start, size, type,\n"
+           "                   filesystem, label)\n";
   return "usage: tovane COMMAND SOURCE [options]\n\n"
          "Commands:\n"
          "  scan     list the deleted files and folders of a volume\n"
          "  recover  recover chosen rows into a folder\n"
-         "  wipe     erase chosen rows for good\n\n"
+         "  wipe     erase chosen rows for good\n"
+         "  volumes  list the partitions of a disk and their file systems\n\n"
+         "SOURCE may be a whole disk or disk image: one volume Tovane can read is chosen by\n"
+         "itself, several need --partition N.\n"
          "`tovane COMMAND --help` tells more.\n";
 }
 
@@ -66,7 +85,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     return true;
   }
   options->command = args[0];
-  if (options->command != "scan" && options->command != "recover" && options->command != "wipe") {
+  if (options->command != "scan" && options->command != "recover" && options->command != "wipe" &&
+      options->command != "volumes") {
     *error = "unknown command: " + args[0];
     return false;
   }
@@ -85,6 +105,25 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     if (arg == "--help" || arg == "-h") {
       options->help = true;
       return true;
+    } else if (options->command == "volumes" && arg != "--format" && !arg.empty() && arg[0] == '-' && arg != "-") {
+      *error = "unknown option for volumes: " + arg;
+      return false;
+    } else if (arg == "--partition") {
+      std::string text;
+      if (!value(&text)) return false;
+      if (!ParseNumber(text, &options->partition)) {
+        *error = "--partition wants a partition number from 1, as `tovane volumes` lists it";
+        return false;
+      }
+    } else if (arg == "--offset") {
+      std::string text;
+      if (!value(&text)) return false;
+      // Volumes start on sector boundaries; anything else is a typing error.
+      if (!ParseDecimal(text, &options->offset) || options->offset % 512 != 0) {
+        *error = "--offset wants a byte offset, a multiple of 512";
+        return false;
+      }
+      options->offsetGiven = true;
     } else if (arg == "--filter") {
       if (!value(&options->filter)) return false;
     } else if (arg == "--deep") {
@@ -96,7 +135,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         *error = "--drive wants one letter";
         return false;
       }
-    } else if (arg == "--format" && options->command == "scan") {
+    } else if (arg == "--format" && (options->command == "scan" || options->command == "volumes")) {
       if (!value(&format)) return false;
       formatGiven = true;
     } else if (arg == "--to" && options->command == "recover") {
@@ -121,6 +160,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
   }
   if (options->source.empty()) {
     *error = "no SOURCE given";
+    return false;
+  }
+  if (options->partition != 0 && options->offsetGiven) {
+    *error = "--partition and --offset name the volume twice: give one";
     return false;
   }
   if (formatGiven) {

@@ -1,6 +1,7 @@
 #pragma once
-// The command line: `tovane scan|recover|wipe SOURCE [options]`.
+// The command line: `tovane scan|recover|wipe|volumes SOURCE [options]`.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,8 +9,13 @@ namespace tovane::cli {
 
 enum class OutputFormat { Table, Tsv, Json };
 
+// Exit status: done, ended early (or failed), usage.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
 struct Options {
-  std::string command;  // scan, recover, wipe
+  std::string command;  // scan, recover, wipe, volumes
   std::string source;   // image file, block device, or (Windows) a drive letter
   std::string filter;
   bool deep = false;
@@ -20,6 +26,9 @@ struct Options {
   bool allRows = false;     // --all
   bool yes = false;
   std::string manifest;
+  int partition = 0;          // --partition N (from 1); 0: not given
+  bool offsetGiven = false;   // --offset BYTES
+  uint64_t offset = 0;
   bool help = false;
 };
 

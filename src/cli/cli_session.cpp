@@ -3,16 +3,15 @@
 #include <iostream>
 
 #include "platform/console.h"
-#include "platform/volume_identity.h"
 #include "ui/string_table.h"
 
 namespace tovane::cli {
 
-CliSession::CliSession(const Options& options)
+CliSession::CliSession(const Options& options, const DriveChoice& drive)
     : scanProgress_("scan", StderrIsTerminal()),
       copyProgress_("copy", StderrIsTerminal()),
       messages_(options.deep, options.yes, StdinIsTerminal() && StderrIsTerminal()),
-      drive_(DriveChoice{false, options.driveLetter, options.source, VolumeHoldsSystem(options.source)}),
+      drive_(drive),
       folder_(options.destination) {
   filterBox_.SetText(options.filter);
   scanButton_.SetCaption(UiString(kStrScan));

@@ -35,7 +35,8 @@ class FixedFolder : public FolderPort {
 
 class CliSession {
  public:
-  explicit CliSession(const Options& options);
+  // `drive`: the volume the command works on (ChooseVolume).
+  CliSession(const Options& options, const DriveChoice& drive);
   // Runs the scan as the Scan button does and waits for it; true when it
   // ran to its end.
   bool Scan();

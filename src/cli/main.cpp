@@ -9,18 +9,15 @@
 #include "cli/cli_options.h"
 #include "cli/cli_session.h"
 #include "cli/row_output.h"
+#include "cli/volumes_command.h"
 #include "platform/console.h"
 #include "platform/sha256.h"
 
 namespace tovane::cli {
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-
-int RunScan(const Options& options) {
-  CliSession session(options);
+int RunScan(const Options& options, const DriveChoice& drive) {
+  CliSession session(options, drive);
   const bool completed = session.Scan();
   const auto rows = session.list().TakeRows();
   switch (options.format) {
@@ -45,9 +42,9 @@ bool PrepareDestination(const std::string& destination) {
   return true;
 }
 
-int RunRecover(const Options& options) {
+int RunRecover(const Options& options, const DriveChoice& drive) {
   if (!PrepareDestination(options.destination)) return kExitFailed;
-  CliSession session(options);
+  CliSession session(options, drive);
   if (!session.Scan()) return kExitFailed;
   if (options.allRows) {
     session.SelectAll();
@@ -77,8 +74,8 @@ int RunRecover(const Options& options) {
   return done ? kExitOk : kExitFailed;
 }
 
-int RunWipe(const Options& options) {
-  CliSession session(options);
+int RunWipe(const Options& options, const DriveChoice& drive) {
+  CliSession session(options, drive);
   if (!session.Scan()) return kExitFailed;
   std::vector<int> rows;
   std::string error;
@@ -100,9 +97,12 @@ int Main(const std::vector<std::string>& args) {
     std::cout << Usage(options.command);
     return kExitOk;
   }
-  if (options.command == "scan") return RunScan(options);
-  if (options.command == "recover") return RunRecover(options);
-  return RunWipe(options);
+  if (options.command == "volumes") return RunVolumes(options);
+  DriveChoice drive;
+  if (const int status = ChooseVolume(options, std::cerr, &drive); status != kGoOn) return status;
+  if (options.command == "scan") return RunScan(options, drive);
+  if (options.command == "recover") return RunRecover(options, drive);
+  return RunWipe(options, drive);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <deque>
 #include <ostream>
 
+#include "cli/output_text.h"
 #include "ui/memory_ports.h"
 
 namespace tovane::cli {
@@ -15,8 +16,5 @@ void WriteTsv(std::ostream& out, const std::deque<MemoryRow>& rows);
 void WriteJson(std::ostream& out, const std::deque<MemoryRow>& rows);
 // Aligned columns by display width, sizes without padding, keys hidden.
 void WriteTable(std::ostream& out, const std::deque<MemoryRow>& rows);
-
-// Terminal columns a UTF-8 text takes (East Asian wide characters take two).
-size_t DisplayWidth(const std::string& text);
 
 }  // namespace tovane::cli

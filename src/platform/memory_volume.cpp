@@ -52,7 +52,10 @@ class OffsetVolume : public Volume {
   Result Unlock() override { return base_->Unlock(); }
 
  private:
+  // Every read and write is checked here, so nothing done through the
+  // window reaches the base outside it, not even by an offset that wraps.
   bool Inside(uint64_t offset, size_t length) const {
+    if (offset > UINT64_MAX - offset_) return false;
     return size_ == 0 || (offset <= size_ && size_ - offset >= length);
   }
   VolumeHandle base_;

@@ -137,6 +137,24 @@ std::string VolumeDevicePath(const std::string& path) {
   return std::string("\\\\.\\") + letter + ':';
 }
 
+int PhysicalDriveNumber(const std::string& path) {
+  constexpr std::string_view kName = "physicaldrive";
+  if (path.size() <= 4 + kName.size() || (path.rfind("\\\\.\\", 0) != 0 && path.rfind("\\\\?\\", 0) != 0)) return -1;
+  for (size_t i = 0; i < kName.size(); ++i) {
+    const char c = path[4 + i];
+    if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != kName[i]) return -1;
+  }
+  int number = 0;
+  // Disk numbers are small; more than six digits is not a disk.
+  const std::string digits = path.substr(4 + kName.size());
+  if (digits.empty() || digits.size() > 6) return -1;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
 bool ScopedHandle::Valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
 
 Result ScopedHandle::Reset(void* handle) {

@@ -38,6 +38,10 @@ std::wstring WidePath(const std::string& utf8Path);
 // returned unchanged.
 std::string VolumeDevicePath(const std::string& path);
 
+// The number N of a whole disk's device path "\\.\PhysicalDriveN" (any
+// case, "\\?\" too), or -1 for any other path.
+int PhysicalDriveNumber(const std::string& path);
+
 // Owns a kernel handle (HANDLE is void*); closes it once.
 class ScopedHandle {
  public:

@@ -4,6 +4,7 @@
 #include "scan/scan_command.h"
 
 #include "platform/result_codes.h"
+#include "scan/chosen_volume.h"
 #include "ui/string_table.h"
 
 namespace tovane {
@@ -25,17 +26,18 @@ ScanOutcome ScanCommand::Run() {
 
   bool sameVolume = false;
   if (scanned_.volume) {
-    if (scanned_.openedPath != drive.devicePath) {
+    if (!SameVolume(scanned_.opened, drive)) {
       scanned_.volume.reset();
     } else {
       sameVolume = true;
     }
   }
   if (!scanned_.volume) {
-    scanned_.openedPath = scanned_.volumePath = drive.devicePath;
+    scanned_.opened = drive;
+    scanned_.volumePath = drive.devicePath;
     // Scanning never writes: the volume is opened for reading only. The
     // wipe opens it for writing when the user asks for one.
-    const Result code = OpenVolume(drive.devicePath, VolumeAccess::ReadOnly, &scanned_.volume);
+    const Result code = OpenChosenVolume(drive, VolumeAccess::ReadOnly, &scanned_.volume);
     if (code != kOk) {
       ShowSystemError(*ports_.messages, code);
       ports_.messages->Warn(UiString(kStrRunAsAdmin));

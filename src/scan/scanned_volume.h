@@ -9,6 +9,7 @@
 #include "fat/fat_drive.h"
 #include "ntfs/ntfs_drive.h"
 #include "platform/volume.h"
+#include "ui/main_window_ports.h"
 
 namespace tovane {
 
@@ -20,8 +21,8 @@ struct ScannedVolume {
   // After an NTFS scan the volume stays open, so that a rescan of the same
   // volume reuses the loaded MFT; after a FAT scan the FAT engine holds it.
   VolumeHandle volume;
-  std::string openedPath;   // the path `volume` was opened on
-  std::string volumePath;   // the scanned volume's device path
+  DriveChoice opened;       // what `volume` was opened on: a path, and a window inside it
+  std::string volumePath;   // the scanned volume's device path (a disk's, for a partition)
   std::string driveRoot;    // "C:\"
   bool isSystemDrive = false;
   ScannedFs fs = ScannedFs::None;

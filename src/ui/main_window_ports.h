@@ -3,6 +3,7 @@
 // end sends window messages to the real controls; the command line and the
 // tests use in-memory forms.
 
+#include <cstdint>
 #include <string>
 
 #include "ui/found_list.h"
@@ -12,12 +13,15 @@
 namespace tovane {
 
 // What the user chose to scan: a drive of the tree, or on the command line
-// an image file or block device standing for drive `letter`.
+// an image file or block device standing for drive `letter`, or a partition
+// inside one (the window [offset, offset + size) of it).
 struct DriveChoice {
   bool rootSelected = false;  // the tree's root item ("ドライブ"), no drive
   std::string letter;         // "C"
   std::string devicePath;     // "\\.\C:", or an image / device path
   bool isSystemDrive = false; // holds the running system
+  uint64_t offset = 0;        // where the volume starts inside devicePath
+  uint64_t size = 0;          // its bytes; 0 with offset 0: all of devicePath, else up to its end
 };
 
 class DrivePort {

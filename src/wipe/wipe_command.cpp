@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/result_codes.h"
+#include "scan/chosen_volume.h"
 #include "rows/row_keys.h"
 #include "rows/row_read.h"
 #include "ui/string_table.h"
@@ -17,8 +18,8 @@ void WipeCommand::EnableCommandButtons(bool enabled) {
 
 bool WipeCommand::OpenForWriting(VolumeHandle* writable) {
   // Scans read the volume read-only; the wipe opens it for writing now, on
-  // the path the scan used.
-  const Result code = OpenVolume(scanned_.volumePath, VolumeAccess::ReadWrite, writable);
+  // the path and window the scan used.
+  const Result code = OpenChosenVolume(scanned_.opened, VolumeAccess::ReadWrite, writable);
   if (code != kOk) {
     ShowSystemError(*ports_.messages, code);
     return false;

@@ -22,6 +22,21 @@ TEST(CliOptionsTest, ScanOptionsAndDefaults) {
   EXPECT_EQ(o.driveLetter, "E");
 }
 
+TEST(CliOptionsTest, VolumeInsideADisk) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseOptions({"scan", "disk.img", "--partition", "5"}, &o, &error)) << error;
+  EXPECT_EQ(o.partition, 5);
+  EXPECT_FALSE(o.offsetGiven);
+  ASSERT_TRUE(ParseOptions({"wipe", "disk.img", "--offset", "1048576", "--rows", "1"}, &o, &error)) << error;
+  EXPECT_TRUE(o.offsetGiven);
+  EXPECT_EQ(o.offset, 1048576u);
+  EXPECT_EQ(o.partition, 0);
+  ASSERT_TRUE(ParseOptions({"volumes", "/dev/sdb", "--format", "tsv"}, &o, &error)) << error;
+  EXPECT_EQ(o.command, "volumes");
+  EXPECT_EQ(o.format, OutputFormat::Tsv);
+}
+
 TEST(CliOptionsTest, UsageErrors) {
   const std::vector<std::vector<std::string>> bad = {
       {},
@@ -38,6 +53,15 @@ TEST(CliOptionsTest, UsageErrors) {
       {"recover", "a.img", "--to", "out", "--rows", "0"},
       {"wipe", "a.img"},
       {"wipe", "a.img", "--rows", "5-3"},
+      {"scan", "a.img", "--partition", "0"},
+      {"scan", "a.img", "--partition", "x"},
+      {"scan", "a.img", "--offset", "1000"},      // not a sector boundary
+      {"scan", "a.img", "--offset", "-512"},
+      {"scan", "a.img", "--offset", "99999999999999999999999"},
+      {"scan", "a.img", "--partition", "1", "--offset", "0"},
+      {"volumes", "a.img", "--partition", "1"},  // volumes lists them all
+      {"volumes", "a.img", "--deep"},
+      {"volumes"},
   };
   for (const auto& args : bad) {
     Options o;

@@ -98,5 +98,31 @@ TEST(MemoryVolumeTest, BoundsAndInjectedFaults) {
   EXPECT_EQ(volume.ReadAt(3800, buffer.data(), 512), kErrReadFault);
 }
 
+TEST(OffsetVolumeTest, NothingThroughTheWindowReachesOutsideIt) {
+  auto base = std::make_shared<MemoryVolume>(std::vector<uint8_t>(8192, 0x11), /*writable=*/true);
+  const VolumeHandle window = MakeOffsetVolume(base, 2048, 4096);
+  EXPECT_EQ(window->Size(), 4096u);
+  const std::vector<uint8_t> ones(512, 0xFF);
+  EXPECT_EQ(window->WriteAt(0, ones.data(), 512), kOk);
+  EXPECT_EQ(window->WriteAt(3584, ones.data(), 512), kOk);
+  EXPECT_EQ(window->WriteAt(3585, ones.data(), 512), kErrWriteFault);
+  EXPECT_EQ(window->WriteAt(4096, ones.data(), 1), kErrWriteFault);
+  // An offset that would wrap past 2^64 back into the disk's start.
+  EXPECT_EQ(window->WriteAt(UINT64_MAX - 1023, ones.data(), 512), kErrWriteFault);
+  std::vector<uint8_t> buffer(512);
+  EXPECT_EQ(window->ReadAt(UINT64_MAX - 1023, buffer.data(), 512), kErrHandleEof);
+  // A window that cannot tell its size (it starts at the base's end) is
+  // still not wrapped round to the base's first bytes.
+  const VolumeHandle unsized = MakeOffsetVolume(base, 8192);
+  EXPECT_EQ(unsized->WriteAt(UINT64_MAX - 8191, ones.data(), 512), kErrWriteFault);
+  const auto& bytes = base->bytes();
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const bool written = (i >= 2048 && i < 2560) || (i >= 5632 && i < 6144);
+    ASSERT_EQ(bytes[i], written ? 0xFF : 0x11) << i;
+  }
+  // Without a size it reaches to the base's end, and no further.
+  EXPECT_EQ(MakeOffsetVolume(base, 4096)->Size(), 4096u);
+}
+
 }  // namespace
 }  // namespace tovane

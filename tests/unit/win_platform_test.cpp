@@ -99,6 +99,11 @@ TEST(WinPathTest, DriveDevicePaths) {
       {"1:", "1:"},                {"XY:", "XY:"},                {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(VolumeDevicePath(c.in), c.out) << c.in;
+  EXPECT_EQ(PhysicalDriveNumber("\\\\.\\PhysicalDrive0"), 0);
+  EXPECT_EQ(PhysicalDriveNumber("\\\\?\\physicaldrive12"), 12);
+  for (const char* other : {"\\\\.\\PhysicalDrive", "\\\\.\\PhysicalDrive1a", "\\\\.\\X:", "PhysicalDrive1",
+                            "\\\\.\\PhysicalDrive12345678", "C:\\PhysicalDrive1"})
+    EXPECT_EQ(PhysicalDriveNumber(other), -1) << other;
   EXPECT_EQ(JoinPath("C:\\out", "a.txt"), "C:\\out\\a.txt");
   EXPECT_EQ(JoinPath("C:\\", "a.txt"), "C:\\a.txt");
 }

@@ -1,0 +1,33 @@
+#pragma once
+// The command line's own texts about disks, partitions and volumes, in one
+// place: English for now, ready to move into the string table.
+
+#include <cstdint>
+#include <string>
+
+#include "disk/disk_layout.h"
+
+namespace tovane::cli {
+
+// The heading of the volumes table (index, start, size, type, file system, label).
+const char* VolumeColumnHeading(int column);
+
+// "16.0 MiB"
+std::string SizeText(uint64_t bytes);
+
+// One line about damage or oddities of the partition table.
+std::string NoteText(const LayoutNote& note, const DiskLayout& layout);
+
+// What the scan, recovery or wipe of a whole-disk SOURCE says about the
+// volume it chose, or why it chose none.
+std::string ChosenVolumeText(const std::string& source, const Partition& partition);
+std::string SeveralVolumesText(const std::string& source);
+std::string NoReadableVolumeText(const std::string& source);
+std::string NoPartitionTableText(const std::string& source);
+std::string NoSuchPartitionText(const std::string& source, int index);
+std::string PartitionPastEndText(const std::string& source, int index);
+std::string UnreadablePartitionText(int index, const char* fileSystem);
+std::string OffsetPastEndText(const std::string& source, uint64_t offset, uint64_t size);
+std::string CannotReadSourceText(const std::string& source, int code);
+
+}  // namespace tovane::cli
