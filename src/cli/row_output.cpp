@@ -74,13 +74,32 @@ size_t DisplayWidth(const std::string& text) {
   return width;
 }
 
+std::string MachineCell(const MemoryRow& row, size_t column) {
+  const std::string& cell = row.cells[column];
+  if (column != static_cast<size_t>(kColFolder)) return cell;
+  // A folder the scan could not name starts with the table's "unknown" in
+  // the current language, right after the drive ("X:\<unknown>\..."):
+  // programs get the Japanese one whatever the language, as they always have.
+  const std::string shown = UiString(kStrUnknown);
+  const std::string machine = UiStringIn(UiLanguage::Japanese, kStrUnknown);
+  constexpr size_t kAfterDrive = 3;  // "X:\"
+  if (shown == machine || cell.size() < kAfterDrive + shown.size() || cell[1] != ':' || cell[2] != '\\' ||
+      cell.compare(kAfterDrive, shown.size(), shown) != 0)
+    return cell;
+  const size_t end = kAfterDrive + shown.size();
+  if (end != cell.size() && cell[end] != '\\') return cell;
+  return cell.substr(0, kAfterDrive) + machine + cell.substr(end);
+}
+
 void WriteTsv(std::ostream& out, const std::deque<MemoryRow>& rows) {
+  // The header is the Japanese column titles in every language: scripts
+  // read it.
   out << "row";
-  for (int id = kStrColFile; id <= kStrColAttributes; ++id) out << '\t' << UiString(id);
+  for (int id = kStrColFile; id <= kStrColAttributes; ++id) out << '\t' << UiStringIn(UiLanguage::Japanese, id);
   out << "\t\t\t\n";
   for (size_t i = 0; i < rows.size(); ++i) {
     out << i + 1;
-    for (const auto& cell : rows[i].cells) out << '\t' << TsvEscape(cell);
+    for (size_t c = 0; c < rows[i].cells.size(); ++c) out << '\t' << TsvEscape(MachineCell(rows[i], c));
     out << '\n';
   }
 }
@@ -90,7 +109,7 @@ void WriteJson(std::ostream& out, const std::deque<MemoryRow>& rows) {
   for (size_t i = 0; i < rows.size(); ++i) {
     out << (i ? ",\n " : "\n ") << "{\"row\": " << i + 1;
     for (size_t c = 0; c < kJsonKeys.size(); ++c)
-      out << ", \"" << kJsonKeys[c] << "\": " << JsonString(rows[i].cells[c]);
+      out << ", \"" << kJsonKeys[c] << "\": " << JsonString(MachineCell(rows[i], c));
     out << "}";
   }
   out << (rows.empty() ? "]\n" : "\n]\n");

@@ -8,7 +8,13 @@
 
 namespace tovane::cli {
 
-// Every column text exactly as the list holds it, hidden keys included.
+// A cell as TSV and JSON give it: as the list holds it, except that the
+// folder of an entry the scan could not place names it with the Japanese
+// "<不明>" in every language, so that the output does not change with it.
+std::string MachineCell(const MemoryRow& row, size_t column);
+
+// Every column text exactly as the list holds it, hidden keys included; the
+// TSV header and the JSON keys are the same in every language.
 // Tab, line feed and carriage return inside a text are written as \t, \n
 // and \r so that a line stays one row.
 void WriteTsv(std::ostream& out, const std::deque<MemoryRow>& rows);
