@@ -1,0 +1,265 @@
+// Tovane.exe's windows in both languages, built from its own templates and
+// code in this process: every text a user reads comes from the string table,
+// and each fits its control with the font it is drawn in. With
+// TOVANE_SHOT_DIR set, each window is also saved there as a bitmap (the
+// screenshots in docs/ are made so).
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/wide_win.h"
+#include "ui/string_table.h"
+#include "win32/about_dialog.h"
+#include "win32/main_dialog.h"
+#include "win32/resource.h"
+#include "win32/wait_dialog.h"
+#include "win32/window_ports.h"
+
+namespace tovane::win32 {
+namespace {
+
+constexpr UiLanguage kLanguages[] = {UiLanguage::Japanese, UiLanguage::English};
+
+const char* Tag(UiLanguage language) { return language == UiLanguage::English ? "en" : "ja"; }
+
+// Texts of a window that are not the string table's: the program's name and
+// the version line of the About box.
+const std::set<std::wstring> kUntranslated = {L"Tovane", L"Tovane  version 2.4.8"};
+
+std::wstring ClassOf(HWND hwnd) {
+  wchar_t name[64] = {};
+  GetClassNameW(hwnd, name, 64);
+  return name;
+}
+
+std::wstring TextOf(HWND hwnd) { return Widen(WindowTextOf(hwnd)); }
+
+std::vector<HWND> Children(HWND parent) {
+  std::vector<HWND> found;
+  EnumChildWindows(
+      parent,
+      [](HWND hwnd, LPARAM out) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(out)->push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+void Pump(DWORD milliseconds) {
+  const DWORD start = GetTickCount();
+  MSG msg;
+  do {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Sleep(10);
+  } while (GetTickCount() - start < milliseconds);
+}
+
+// Width and height `text` takes on one line in `control`'s font.
+SIZE Extent(HWND control, const std::wstring& text, UINT flags) {
+  HDC dc = GetDC(control);
+  HFONT font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  RECT r{0, 0, 0, 0};
+  DrawTextW(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE | flags);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return {r.right - r.left, r.bottom - r.top};
+}
+
+bool IsTableText(const std::wstring& text) {
+  if (kUntranslated.count(text)) return true;
+  for (const int id : UiStringIds())
+    if (Widen(UiString(id)) == text) return true;
+  return false;
+}
+
+// Every static and button text of `window` comes from the table and fits
+// its control on one line; `margin` is room a control keeps free beside its
+// text (a push button's frame, the gradient static's inset).
+void ExpectTextsFromTableThatFit(HWND window, const std::string& what) {
+  EXPECT_TRUE(IsTableText(TextOf(window))) << what << " caption: " << WindowTextOf(window);
+  for (HWND child : Children(window)) {
+    const std::wstring cls = ClassOf(child);
+    if (cls != L"Static" && cls != L"Button") continue;
+    const LONG style = GetWindowLongW(child, GWL_STYLE);
+    if (cls == L"Static" && (style & SS_TYPEMASK) == SS_ICON) continue;
+    const std::wstring text = TextOf(child);
+    if (text.empty()) continue;
+    const std::string shown = what + " control " + std::to_string(GetDlgCtrlID(child)) + " \"" + Narrow(text) + "\"";
+    EXPECT_TRUE(IsTableText(text)) << shown << " is not a string-table text";
+    int margin = 0;
+    if (cls == L"Button" && (style & BS_TYPEMASK) != BS_OWNERDRAW) margin = 8;
+    if (GetDlgCtrlID(child) == IDC_TITLE) margin = 10;
+    const SIZE size = Extent(child, text, cls == L"Static" && (style & SS_NOPREFIX) ? DT_NOPREFIX : 0);
+    RECT client{};
+    GetClientRect(child, &client);
+    EXPECT_LE(size.cx + margin, client.right) << shown << " is cut: it needs " << size.cx + margin << " pixels";
+    EXPECT_LE(size.cy, client.bottom) << shown << " is cut: it needs " << size.cy << " pixels of height";
+  }
+}
+
+// The list's column titles fit their columns at the restored widths.
+void ExpectColumnTitlesFit(HWND list) {
+  HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+  ASSERT_NE(header, nullptr);
+  for (int c = 0; c < 6; ++c) {
+    wchar_t text[128] = {};
+    HDITEMW item{};
+    item.mask = HDI_TEXT | HDI_WIDTH;
+    item.pszText = text;
+    item.cchTextMax = 128;
+    SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&item));
+    EXPECT_TRUE(IsTableText(text)) << "column " << c;
+    // The header keeps a few pixels free on each side of a title.
+    const SIZE size = Extent(header, text, 0);
+    EXPECT_LE(size.cx + 12, item.cxy) << "column " << c << " title \"" << Narrow(text) << "\" is cut";
+  }
+}
+
+// Saves the screen under `window` as NAME.bmp in TOVANE_SHOT_DIR, if set.
+void Shoot(HWND window, const std::string& name) {
+  const char* dir = std::getenv("TOVANE_SHOT_DIR");
+  if (!dir || !*dir) return;
+  RECT r{};
+  GetWindowRect(window, &r);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+  SelectObject(memory, old);
+  BITMAPINFOHEADER info{};
+  info.biSize = sizeof(info);
+  info.biWidth = w;
+  info.biHeight = h;  // bottom row first, as the file keeps it
+  info.biPlanes = 1;
+  info.biBitCount = 32;
+  info.biCompression = BI_RGB;
+  std::vector<unsigned char> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  GetDIBits(memory, bitmap, 0, static_cast<UINT>(h), pixels.data(), reinterpret_cast<BITMAPINFO*>(&info),
+            DIB_RGB_COLORS);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  BITMAPFILEHEADER file{};
+  file.bfType = 0x4D42;  // "BM"
+  file.bfOffBits = sizeof(file) + sizeof(info);
+  file.bfSize = static_cast<DWORD>(file.bfOffBits + pixels.size());
+  const std::string path = std::string(dir) + "\\" + name + ".bmp";
+  FILE* out = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr) << path;
+  std::fwrite(&file, sizeof(file), 1, out);
+  std::fwrite(&info, sizeof(info), 1, out);
+  std::fwrite(pixels.data(), 1, pixels.size(), out);
+  std::fclose(out);
+}
+
+// Shows `dialog` (made modeless) and lets it paint.
+void ShowAndPaint(HWND window) {
+  ShowWindow(window, SW_SHOW);
+  SetForegroundWindow(window);
+  UpdateWindow(window);
+  Pump(500);
+}
+
+class LanguageScope {
+ public:
+  explicit LanguageScope(UiLanguage language) { SetUiLanguage(language); }
+  ~LanguageScope() { SetUiLanguage(UiLanguage::Japanese); }
+  LanguageScope(const LanguageScope&) = delete;
+  LanguageScope& operator=(const LanguageScope&) = delete;
+};
+
+TEST(DialogLayout, AboutBox) {
+  for (const UiLanguage language : kLanguages) {
+    LanguageScope scope(language);
+    CAboutDlg about;
+    HWND window = about.CreateModeless(nullptr);
+    ASSERT_NE(window, nullptr);
+    ShowAndPaint(window);
+    EXPECT_EQ(TextOf(window), Widen(UiString(kStrVersionInfo)));
+    EXPECT_EQ(TextOf(GetDlgItem(window, IDC_BONUS_LINK)), Widen(UiString(kStrBonus)));
+    ExpectTextsFromTableThatFit(window, std::string("About box ") + Tag(language));
+    Shoot(window, std::string("about-") + Tag(language));
+    about.DestroyWindow();
+  }
+}
+
+TEST(DialogLayout, WaitWindow) {
+  for (const UiLanguage language : kLanguages) {
+    LanguageScope scope(language);
+    for (const int mode : {1, 2}) {
+      CLoadMFTDlg wait(mode);
+      HWND window = wait.CreateModeless(nullptr);
+      ASSERT_NE(window, nullptr);
+      ShowAndPaint(window);
+      EXPECT_EQ(TextOf(GetDlgItem(window, IDC_WAIT_TEXT)), Widen(UiString(mode == 1 ? kStrLoadingMft : kStrErasing)));
+      ExpectTextsFromTableThatFit(window, std::string("wait window ") + Tag(language));
+      if (mode == 1) Shoot(window, std::string("wait-") + Tag(language));
+      wait.DestroyWindow();
+    }
+  }
+}
+
+TEST(DialogLayout, MainWindow) {
+  for (const UiLanguage language : kLanguages) {
+    LanguageScope scope(language);
+    MainDialog main;
+    HWND window = main.CreateModeless(nullptr);
+    ASSERT_NE(window, nullptr);
+    ShowAndPaint(window);
+    const std::string what = std::string("main window ") + Tag(language);
+    EXPECT_EQ(TextOf(GetDlgItem(window, IDC_DELETED_LABEL)), Widen(UiString(kStrDeletedFiles)));
+    ExpectTextsFromTableThatFit(window, what);
+    ExpectColumnTitlesFit(GetDlgItem(window, IDC_FOUND_LIST));
+    // The Scan button's other captions, while a scan runs and stops.
+    HWND scan = GetDlgItem(window, IDC_SCAN);
+    for (const int id : {kStrCancel, kStrStopping}) {
+      SetWindowTextW(scan, Widen(UiString(id)).c_str());
+      ExpectTextsFromTableThatFit(window, what);
+    }
+    main.DestroyWindow();
+  }
+}
+
+TEST(DialogLayout, MessageBoxShot) {
+  // A box sizes itself to its text; it is shown here for the screenshots.
+  if (!std::getenv("TOVANE_SHOT_DIR")) GTEST_SKIP() << "no TOVANE_SHOT_DIR";
+  for (const UiLanguage language : kLanguages) {
+    LanguageScope scope(language);
+    std::atomic<bool> shot{false};
+    std::thread shooter([&] {
+      for (int i = 0; i < 500 && !shot; ++i) {
+        Sleep(20);
+        HWND box = FindWindowW(L"#32770", L"Tovane");
+        if (!box || !IsWindowVisible(box)) continue;
+        Sleep(500);
+        Shoot(box, std::string("box-") + Tag(language));
+        shot = true;
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      }
+    });
+    WindowMessages messages(nullptr);
+    messages.Show({UiString(kStrFreeClusterOffer), "Tovane", MessageIcon::Information, MessageButtons::OkCancel});
+    shooter.join();
+    EXPECT_TRUE(shot) << Tag(language);
+  }
+}
+
+}  // namespace
+}  // namespace tovane::win32
