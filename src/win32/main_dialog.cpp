@@ -50,7 +50,7 @@ constexpr std::array<ColumnDef, kColumnCount> kColumns = {{
     {kStrColType, LVCFMT_LEFT, 110},
     {kStrColSize, LVCFMT_RIGHT, 80},
     {kStrColDate, LVCFMT_LEFT, 110},
-    {kStrColAttributes, LVCFMT_CENTER, 70},
+    {kStrColAttributes, LVCFMT_CENTER, 80},  // "Attributes" whole
     {0, LVCFMT_RIGHT, 0},
     {0, LVCFMT_RIGHT, 0},
     {0, LVCFMT_RIGHT, 0},

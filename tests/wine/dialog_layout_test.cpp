@@ -1,7 +1,7 @@
 // Tovane.exe's windows in both languages, built from its own templates and
 // code in this process: every text a user reads comes from the string table,
 // and each fits its control with the font it is drawn in. With
-// TOVANE_SHOT_DIR set, each window is also saved there as a bitmap (the
+// TOVANE_SHOT_DIR set, a picture of each window is taken too (the
 // screenshots in docs/ are made so).
 
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 #include <commctrl.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -130,49 +130,34 @@ void ExpectColumnTitlesFit(HWND list) {
   }
 }
 
-// Saves the screen under `window` as NAME.bmp in TOVANE_SHOT_DIR, if set.
+// With TOVANE_SHOT_DIR set, asks the script around the test for a picture of
+// `window` as NAME.png there: NAME.request holds the window's rectangle
+// ("W H X Y"), NAME.done says the picture is taken. The X server's own
+// picture shows what the screen shows, text included.
 void Shoot(HWND window, const std::string& name) {
   const char* dir = std::getenv("TOVANE_SHOT_DIR");
   if (!dir || !*dir) return;
   RECT r{};
   GetWindowRect(window, &r);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-  SelectObject(memory, old);
-  BITMAPINFOHEADER info{};
-  info.biSize = sizeof(info);
-  info.biWidth = w;
-  info.biHeight = h;  // bottom row first, as the file keeps it
-  info.biPlanes = 1;
-  info.biBitCount = 32;
-  info.biCompression = BI_RGB;
-  std::vector<unsigned char> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-  GetDIBits(memory, bitmap, 0, static_cast<UINT>(h), pixels.data(), reinterpret_cast<BITMAPINFO*>(&info),
-            DIB_RGB_COLORS);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  BITMAPFILEHEADER file{};
-  file.bfType = 0x4D42;  // "BM"
-  file.bfOffBits = sizeof(file) + sizeof(info);
-  file.bfSize = static_cast<DWORD>(file.bfOffBits + pixels.size());
-  const std::string path = std::string(dir) + "\\" + name + ".bmp";
-  FILE* out = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(out, nullptr) << path;
-  std::fwrite(&file, sizeof(file), 1, out);
-  std::fwrite(&info, sizeof(info), 1, out);
-  std::fwrite(pixels.data(), 1, pixels.size(), out);
-  std::fclose(out);
+  const std::string base = std::string(dir) + "\\" + name;
+  {
+    std::ofstream request(base + ".request.tmp");
+    request << (r.right - r.left) << " " << (r.bottom - r.top) << " " << r.left << " " << r.top << "\n";
+  }
+  ASSERT_TRUE(MoveFileA((base + ".request.tmp").c_str(), (base + ".request").c_str())) << base;
+  const DWORD start = GetTickCount();
+  while (GetFileAttributesA((base + ".done").c_str()) == INVALID_FILE_ATTRIBUTES) {
+    ASSERT_LT(GetTickCount() - start, 60000u) << "no picture of " << name;
+    Sleep(100);
+  }
 }
 
-// Shows `dialog` (made modeless) and lets it paint.
+// Shows a window made modeless, active, and lets it paint.
 void ShowAndPaint(HWND window) {
   ShowWindow(window, SW_SHOW);
+  BringWindowToTop(window);
   SetForegroundWindow(window);
+  SetActiveWindow(window);
   UpdateWindow(window);
   Pump(500);
 }

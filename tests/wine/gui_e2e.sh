@@ -13,8 +13,8 @@
 #
 # The Win32 port tests and the layout tests of every window in both
 # languages (gui_ports_test.exe), which need a display too, run first on the
-# same X server; they leave a picture of each window in run/shots, converted
-# to PNG (the pictures in docs/ are made so).
+# same X server; a picture of each window in each language is left in
+# run/shots (the pictures in docs/ are made so).
 #
 # Usage: gui_e2e.sh TOVANE.EXE GUI_DRIVER.EXE GUI_PORTS_TEST.EXE FIXTURE_DIR WORK_DIR
 set -euo pipefail
@@ -42,11 +42,13 @@ export LC_ALL=C.UTF-8
 
 wine_path() { printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; }
 
-# The prefix, made once: Japanese fonts for the dialogs, and a virtual
-# desktop so that windows get title bars without a window manager.
+# The prefix, made once: Japanese fonts for the dialogs and their title bars,
+# and a virtual desktop so that windows get title bars without a window
+# manager. The marker names the Wine version and this setup's revision.
 setup_prefix() {
   local marker=$WINEPREFIX/.tovane-gui
-  [ -f "$marker" ] && [ "$(cat "$marker")" = "$(timeout 60 wine --version)" ] && return 0
+  local made="$(timeout 60 wine --version) japanese-captions"
+  [ -f "$marker" ] && [ "$(cat "$marker")" = "$made" ] && return 0
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   (unset DISPLAY; timeout 300 wineboot -i >/dev/null 2>&1; timeout 120 wineserver -w)
@@ -70,6 +72,10 @@ REGEDIT4
 "ＭＳ ゴシック"="Noto Sans CJK JP"
 "Tahoma"="Noto Sans CJK JP"
 
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
+"MS Shell Dlg"="Noto Sans CJK JP"
+"MS Shell Dlg 2"="Noto Sans CJK JP"
+
 [HKEY_CURRENT_USER\Software\Wine\Explorer]
 "Desktop"="Default"
 
@@ -81,7 +87,7 @@ REGEDIT4
 EOF
   iconv -f UTF-8 -t UTF-16 "$reg.utf8" >"$reg"
   (unset DISPLAY; timeout 60 wine regedit /S "$reg"; timeout 120 wineserver -w)
-  timeout 60 wine --version >"$marker"
+  printf '%s\n' "$made" >"$marker"
 }
 
 # Drive LETTER reads IMAGE raw; the letter is listed through an empty folder.
@@ -143,33 +149,43 @@ steps=(
   drive:U press:1002 box:141=2 idle "select:file 003.txt" press:1028 box:134=1 idle
   press:1002 box:141=2 idle "rows:$(W ntfs-rows-after-wipe.tsv)"
   close start close
-  lang:ja start about drive:R press:1002 box:135=2 idle "select:$fat_pick"
+  lang:ja start about drive:R press:1002 box:135=2 idle "select:Quarterly Report.docx|Fragmented file.bin"
   "signal:$(W shot-ja.request)" "await:$(W shot-ja.done)" close
   "signal:$(W driver.ok)"
 )
 
-# Inside the X server: the driver runs; a screenshot is taken whenever it
-# asks (NAME.request holds the window's rectangle; NAME.png, then NAME.done).
+# Inside the X server: the port and layout tests, then the driver. Either
+# asks for pictures of its windows: DIR/NAME.request holds the window's
+# rectangle; the picture is cut from the screen into DIR/NAME.png, and
+# DIR/NAME.done tells the asker.
 mkdir -p "$run/shots"
 cat >"$run/inside-x.sh" <<EOF
 set -u
-TOVANE_SHOT_DIR="$(W shots)" timeout 300 wine "$ports_test" >"$run/ports.log" 2>&1
-echo \$? >"$run/ports.rc"
+shoot() {
+  local request name w h x y
+  for request in "\$1"/*.request; do
+    [ -f "\$request" ] || continue
+    name=\${request%.request}
+    [ -f "\$name.done" ] && continue
+    sleep 1
+    import -window root "$run/screen.png" || true
+    read -r w h x y <"\$request" || true
+    convert "$run/screen.png" -crop "\${w}x\${h}+\${x}+\${y}" +repage -strip "\$name.png" ||
+      cp "$run/screen.png" "\$name.png" || true
+    touch "\$name.done"
+  done
+}
+( TOVANE_SHOT_DIR="$(W shots)" timeout 300 wine "$ports_test" >"$run/ports.log" 2>&1; echo \$? >"$run/ports.rc" ) &
+for i in \$(seq 1 700); do
+  [ -f "$run/ports.rc" ] && break
+  shoot "$run/shots"
+  sleep 0.5
+done
 ( timeout 600 wine "$driver" "$(wine_path "$tovane")" "$(W cwd)" $(printf '%q ' "${steps[@]}") \
     >"$run/driver.log" 2>&1; echo \$? >"$run/driver.rc" ) &
 for i in \$(seq 1 1300); do
   [ -f "$run/driver.rc" ] && break
-  for request in "$run"/*.request; do
-    [ -f "\$request" ] || continue
-    name=\$(basename "\$request" .request)
-    [ -f "$run/\$name.done" ] && continue
-    sleep 2
-    import -window root "$run/screen.png" || true
-    read -r w h x y <"\$request" || true
-    convert "$run/screen.png" -crop "\${w}x\${h}+\${x}+\${y}" +repage "$run/\$name.png" ||
-      cp "$run/screen.png" "$run/\$name.png" || true
-    touch "$run/\$name.done"
-  done
+  shoot "$run"
   sleep 0.5
 done
 wait
@@ -184,9 +200,6 @@ rc=$(cat "$run/driver.rc" 2>/dev/null || echo 99)
 [ "$rc" = 0 ] && [ -f "$run/driver.ok" ] || { echo "gui_e2e: the driver failed ($rc)" >&2; exit 1; }
 
 cp "$run/shot.png" "$run/screenshot.png" 2>/dev/null || true
-for bitmap in "$run"/shots/*.bmp; do
-  [ -f "$bitmap" ] && convert "$bitmap" -strip "${bitmap%.bmp}.png" && rm -f "$bitmap"
-done
 cp "$run/shot-ja.png" "$run/shots/main-ja.png" 2>/dev/null || true
 cp "$run/shot.png" "$run/shots/main-en.png" 2>/dev/null || true
 
