@@ -70,7 +70,7 @@ int RunRecover(const Options& options) {
     }
     manifest << "row\tsource\toutput\tsize\tsha256\n";
     session.dialog().onRecovered = [&manifest](const RecoveredFile& file) {
-      manifest << file.row + 1 << '\t' << file.source << '\t' << file.output << '\t' << file.size << '\t'
+      manifest << file.row + 1 << '\t' << MachineFolder(file.source) << '\t' << file.output << '\t' << file.size << '\t'
                << Sha256OfFile(file.output) << '\n';
     };
   }

@@ -47,6 +47,10 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
+std::string MachineText(const MemoryRow& row, size_t column) {
+  return column == static_cast<size_t>(kColFolder) ? MachineFolder(row.cells[column]) : row.cells[column];
+}
+
 std::string Trim(const std::string& text) {
   const size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return {};
@@ -74,21 +78,19 @@ size_t DisplayWidth(const std::string& text) {
   return width;
 }
 
-std::string MachineCell(const MemoryRow& row, size_t column) {
-  const std::string& cell = row.cells[column];
-  if (column != static_cast<size_t>(kColFolder)) return cell;
+std::string MachineFolder(const std::string& text) {
   // A folder the scan could not name starts with the table's "unknown" in
   // the current language, right after the drive ("X:\<unknown>\..."):
   // programs get the Japanese one whatever the language, as they always have.
   const std::string shown = UiString(kStrUnknown);
   const std::string machine = UiStringIn(UiLanguage::Japanese, kStrUnknown);
   constexpr size_t kAfterDrive = 3;  // "X:\"
-  if (shown == machine || cell.size() < kAfterDrive + shown.size() || cell[1] != ':' || cell[2] != '\\' ||
-      cell.compare(kAfterDrive, shown.size(), shown) != 0)
-    return cell;
+  if (shown == machine || text.size() < kAfterDrive + shown.size() || text[1] != ':' || text[2] != '\\' ||
+      text.compare(kAfterDrive, shown.size(), shown) != 0)
+    return text;
   const size_t end = kAfterDrive + shown.size();
-  if (end != cell.size() && cell[end] != '\\') return cell;
-  return cell.substr(0, kAfterDrive) + machine + cell.substr(end);
+  if (end != text.size() && text[end] != '\\') return text;
+  return text.substr(0, kAfterDrive) + machine + text.substr(end);
 }
 
 void WriteTsv(std::ostream& out, const std::deque<MemoryRow>& rows) {
@@ -99,7 +101,7 @@ void WriteTsv(std::ostream& out, const std::deque<MemoryRow>& rows) {
   out << "\t\t\t\n";
   for (size_t i = 0; i < rows.size(); ++i) {
     out << i + 1;
-    for (size_t c = 0; c < rows[i].cells.size(); ++c) out << '\t' << TsvEscape(MachineCell(rows[i], c));
+    for (size_t c = 0; c < rows[i].cells.size(); ++c) out << '\t' << TsvEscape(MachineText(rows[i], c));
     out << '\n';
   }
 }
@@ -109,7 +111,7 @@ void WriteJson(std::ostream& out, const std::deque<MemoryRow>& rows) {
   for (size_t i = 0; i < rows.size(); ++i) {
     out << (i ? ",\n " : "\n ") << "{\"row\": " << i + 1;
     for (size_t c = 0; c < kJsonKeys.size(); ++c)
-      out << ", \"" << kJsonKeys[c] << "\": " << JsonString(MachineCell(rows[i], c));
+      out << ", \"" << kJsonKeys[c] << "\": " << JsonString(MachineText(rows[i], c));
     out << "}";
   }
   out << (rows.empty() ? "]\n" : "\n]\n");

@@ -8,10 +8,11 @@
 
 namespace tovane::cli {
 
-// A cell as TSV and JSON give it: as the list holds it, except that the
-// folder of an entry the scan could not place names it with the Japanese
-// "<不明>" in every language, so that the output does not change with it.
-std::string MachineCell(const MemoryRow& row, size_t column);
+// A folder text (or a path that starts with one) as programs read it: the
+// folder of an entry the scan could not place is named with the Japanese
+// "<不明>" in every language, so that TSV, JSON and the manifest do not
+// change with the language.
+std::string MachineFolder(const std::string& text);
 
 // Every column text exactly as the list holds it, hidden keys included; the
 // TSV header and the JSON keys are the same in every language.

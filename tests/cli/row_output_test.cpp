@@ -78,8 +78,8 @@ TEST(RowOutputTest, MachineFormatsAreTheSameInEveryLanguageAndTheTableIsNot) {
     table[i] = p.str();
   }
   // A folder that only begins like the marker is a real name.
-  const MemoryRow named = Row({"c.txt", "X:\\<unknown>x", "", "", "", "", "", "", ""});
-  EXPECT_EQ(MachineCell(named, kColFolder), "X:\\<unknown>x");
+  EXPECT_EQ(MachineFolder("X:\\<unknown>x"), "X:\\<unknown>x");
+  EXPECT_EQ(MachineFolder("X:\\<unknown>\\a.txt"), "X:\\<不明>\\a.txt");  // a manifest's source
   SetUiLanguage(UiLanguage::Japanese);
   EXPECT_EQ(tsv[1], tsv[0]);
   EXPECT_EQ(json[1], json[0]);

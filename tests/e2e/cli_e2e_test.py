@@ -207,6 +207,21 @@ class Languages(unittest.TestCase):
         self.assertIn(("X:\\" + UNKNOWN).encode("utf-8"), out["en", "tsv"])
         self.assertIn(b"X:\\<unknown>", out["en", "table"])
 
+    def test_manifest_is_the_same_in_both_languages(self):
+        image = os.path.join(FIXTURES, "fat16.img")
+        with tempfile.TemporaryDirectory(prefix="tovane-e2e-") as tmp:
+            lines = {}
+            for lang in ["ja", "en"]:
+                manifest = os.path.join(tmp, lang + ".tsv")
+                result = run("recover", image, "--deep", "--all", "--yes", "--to", os.path.join(tmp, lang),
+                             "--manifest", manifest, env={"TOVANE_LANG": lang})
+                self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8"))
+                with open(manifest, encoding="utf-8") as f:
+                    # row, source, size, sha256: all but where the copy went
+                    lines[lang] = [line.split("\t")[:2] + line.split("\t")[3:] for line in f]
+            self.assertEqual(lines["ja"], lines["en"])
+            self.assertTrue(any(("X:\\" + UNKNOWN + "\\") in line[1] for line in lines["en"]))
+
     def test_choice_by_flag_override_and_locale_variables(self):
         english, japanese = "usage: tovane COMMAND", "使い方: tovane COMMAND"
         cases = [
