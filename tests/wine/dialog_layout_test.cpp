@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -24,9 +25,13 @@
 #include "win32/resource.h"
 #include "win32/wait_dialog.h"
 #include "win32/window_ports.h"
+#include "window_tree.h"
 
 namespace tovane::win32 {
 namespace {
+
+using wine_tests::Children;
+using wine_tests::ClassOf;
 
 constexpr UiLanguage kLanguages[] = {UiLanguage::Japanese, UiLanguage::English};
 
@@ -36,25 +41,7 @@ const char* Tag(UiLanguage language) { return language == UiLanguage::English ? 
 // the version line of the About box.
 const std::set<std::wstring> kUntranslated = {L"Tovane", L"Tovane  version 2.4.8"};
 
-std::wstring ClassOf(HWND hwnd) {
-  wchar_t name[64] = {};
-  GetClassNameW(hwnd, name, 64);
-  return name;
-}
-
 std::wstring TextOf(HWND hwnd) { return Widen(WindowTextOf(hwnd)); }
-
-std::vector<HWND> Children(HWND parent) {
-  std::vector<HWND> found;
-  EnumChildWindows(
-      parent,
-      [](HWND hwnd, LPARAM out) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(out)->push_back(hwnd);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
-}
 
 void Pump(DWORD milliseconds) {
   const DWORD start = GetTickCount();
@@ -170,56 +157,57 @@ class LanguageScope {
   LanguageScope& operator=(const LanguageScope&) = delete;
 };
 
-TEST(DialogLayout, AboutBox) {
+// Opens the dialog `make` gives, modeless and shown, in each language in
+// turn, for `check`; then closes it.
+template <typename Make, typename Check>
+void InEachLanguage(Make make, Check check) {
   for (const UiLanguage language : kLanguages) {
     LanguageScope scope(language);
-    CAboutDlg about;
-    HWND window = about.CreateModeless(nullptr);
-    ASSERT_NE(window, nullptr);
+    auto dialog = make();
+    HWND window = dialog->CreateModeless(nullptr);
+    ASSERT_NE(window, nullptr) << Tag(language);
     ShowAndPaint(window);
-    EXPECT_EQ(TextOf(window), Widen(UiString(kStrVersionInfo)));
-    EXPECT_EQ(TextOf(GetDlgItem(window, IDC_BONUS_LINK)), Widen(UiString(kStrBonus)));
-    ExpectTextsFromTableThatFit(window, std::string("About box ") + Tag(language));
-    Shoot(window, std::string("about-") + Tag(language));
-    about.DestroyWindow();
+    check(window, std::string(Tag(language)));
+    dialog->DestroyWindow();
   }
 }
 
+TEST(DialogLayout, AboutBox) {
+  InEachLanguage([] { return std::make_unique<CAboutDlg>(); },
+                 [](HWND window, const std::string& tag) {
+                   EXPECT_EQ(TextOf(window), Widen(UiString(kStrVersionInfo)));
+                   EXPECT_EQ(TextOf(GetDlgItem(window, IDC_BONUS_LINK)), Widen(UiString(kStrBonus)));
+                   ExpectTextsFromTableThatFit(window, "About box " + tag);
+                   Shoot(window, "about-" + tag);
+                 });
+}
+
 TEST(DialogLayout, WaitWindow) {
-  for (const UiLanguage language : kLanguages) {
-    LanguageScope scope(language);
-    for (const int mode : {1, 2}) {
-      CLoadMFTDlg wait(mode);
-      HWND window = wait.CreateModeless(nullptr);
-      ASSERT_NE(window, nullptr);
-      ShowAndPaint(window);
-      EXPECT_EQ(TextOf(GetDlgItem(window, IDC_WAIT_TEXT)), Widen(UiString(mode == 1 ? kStrLoadingMft : kStrErasing)));
-      ExpectTextsFromTableThatFit(window, std::string("wait window ") + Tag(language));
-      if (mode == 1) Shoot(window, std::string("wait-") + Tag(language));
-      wait.DestroyWindow();
-    }
+  for (const int mode : {1, 2}) {
+    InEachLanguage([mode] { return std::make_unique<CLoadMFTDlg>(mode); },
+                   [mode](HWND window, const std::string& tag) {
+                     EXPECT_EQ(TextOf(GetDlgItem(window, IDC_WAIT_TEXT)),
+                               Widen(UiString(mode == 1 ? kStrLoadingMft : kStrErasing)));
+                     ExpectTextsFromTableThatFit(window, "wait window " + tag);
+                     if (mode == 1) Shoot(window, "wait-" + tag);
+                   });
   }
 }
 
 TEST(DialogLayout, MainWindow) {
-  for (const UiLanguage language : kLanguages) {
-    LanguageScope scope(language);
-    MainDialog main;
-    HWND window = main.CreateModeless(nullptr);
-    ASSERT_NE(window, nullptr);
-    ShowAndPaint(window);
-    const std::string what = std::string("main window ") + Tag(language);
-    EXPECT_EQ(TextOf(GetDlgItem(window, IDC_DELETED_LABEL)), Widen(UiString(kStrDeletedFiles)));
-    ExpectTextsFromTableThatFit(window, what);
-    ExpectColumnTitlesFit(GetDlgItem(window, IDC_FOUND_LIST));
-    // The Scan button's other captions, while a scan runs and stops.
-    HWND scan = GetDlgItem(window, IDC_SCAN);
-    for (const int id : {kStrCancel, kStrStopping}) {
-      SetWindowTextW(scan, Widen(UiString(id)).c_str());
-      ExpectTextsFromTableThatFit(window, what);
-    }
-    main.DestroyWindow();
-  }
+  InEachLanguage([] { return std::make_unique<MainDialog>(); },
+                 [](HWND window, const std::string& tag) {
+                   const std::string what = "main window " + tag;
+                   EXPECT_EQ(TextOf(GetDlgItem(window, IDC_DELETED_LABEL)), Widen(UiString(kStrDeletedFiles)));
+                   ExpectTextsFromTableThatFit(window, what);
+                   ExpectColumnTitlesFit(GetDlgItem(window, IDC_FOUND_LIST));
+                   // The Scan button's other captions, while a scan runs and stops.
+                   HWND scan = GetDlgItem(window, IDC_SCAN);
+                   for (const int id : {kStrCancel, kStrStopping}) {
+                     SetWindowTextW(scan, Widen(UiString(id)).c_str());
+                     ExpectTextsFromTableThatFit(window, what);
+                   }
+                 });
 }
 
 TEST(DialogLayout, MessageBoxShot) {

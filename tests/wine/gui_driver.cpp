@@ -63,11 +63,14 @@
 #include "platform/wide_win.h"
 #include "ui/string_table.h"
 #include "ui/ui_language.h"
+#include "window_tree.h"
 
 namespace {
 
 using tovane::Narrow;
 using tovane::Widen;
+using tovane::wine_tests::Children;
+using tovane::wine_tests::ClassOf;
 
 constexpr DWORD kStepTimeoutMs = 120000;
 
@@ -90,12 +93,6 @@ bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = kStepTime
   }
 }
 
-std::wstring ClassOf(HWND hwnd) {
-  wchar_t name[128] = {};
-  GetClassNameW(hwnd, name, 128);
-  return name;
-}
-
 std::wstring TextOf(HWND hwnd) {
   // WM_GETTEXT is marshalled across processes by the system.
   wchar_t text[4096] = {};
@@ -112,18 +109,6 @@ std::vector<HWND> TopWindowsOfApp() {
         GetWindowThreadProcessId(hwnd, &pid);
         if (pid == g_app.process.dwProcessId && IsWindowVisible(hwnd))
           reinterpret_cast<std::vector<HWND>*>(out)->push_back(hwnd);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
-std::vector<HWND> Children(HWND parent) {
-  std::vector<HWND> found;
-  EnumChildWindows(
-      parent,
-      [](HWND hwnd, LPARAM out) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(out)->push_back(hwnd);
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&found));
