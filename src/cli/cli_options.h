@@ -2,8 +2,11 @@
 // The command line: `tovane scan|recover|wipe|volumes SOURCE [options]`.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "ui/string_table.h"
 
 namespace tovane::cli {
 
@@ -39,6 +42,15 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
 // "3,5,10-20" → the row numbers, from 1, ascending and without repeats.
 bool ParseRowList(const std::string& text, std::vector<int>* rows, std::string* error);
 
+// Usage text of a command ("" for the program's), in the current language.
 std::string Usage(const std::string& command);
+
+// Whether an option takes the next argument as its value.
+bool TakesValue(const std::string& option);
+
+// Takes every "--lang ja|en" out of `args`, anywhere on the line, so that the
+// language is known before anything else is said; the last one counts.
+// False with `error` set for a missing or unknown value.
+bool TakeLanguageFlag(std::vector<std::string>* args, std::optional<UiLanguage>* language, std::string* error);
 
 }  // namespace tovane::cli

@@ -8,8 +8,8 @@
 namespace tovane::cli {
 
 CliSession::CliSession(const Options& options, const DriveChoice& drive)
-    : scanProgress_("scan", StderrIsTerminal()),
-      copyProgress_("copy", StderrIsTerminal()),
+    : scanProgress_(UiString(kStrCliProgressScan), StderrIsTerminal()),
+      copyProgress_(UiString(kStrCliProgressCopy), StderrIsTerminal()),
       messages_(options.deep, options.yes, StdinIsTerminal() && StderrIsTerminal()),
       drive_(drive),
       folder_(options.destination) {
@@ -41,13 +41,13 @@ bool FixedFolder::ChooseFolder(const std::string&, std::string* path) {
   return true;
 }
 
-void FixedFolder::ShowFolder(const std::string& path) { std::cerr << "tovane: recovered into " << path << "\n"; }
+void FixedFolder::ShowFolder(const std::string& path) { std::cerr << "tovane: " << UiFormat(kStrCliRecoveredInto, {path}) << "\n"; }
 
 bool CliSession::Select(const std::vector<int>& rows, std::string* error) {
   const int count = list_.RowCount();
   for (const int row : rows) {
     if (row < 1 || row > count) {
-      *error = "row " + std::to_string(row) + " does not exist: the scan listed " + std::to_string(count) + " rows";
+      *error = UiFormat(kStrCliNoSuchRow, {std::to_string(row), std::to_string(count)});
       return false;
     }
     list_.Select(row - 1);

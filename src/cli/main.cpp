@@ -12,6 +12,8 @@
 #include "cli/volumes_command.h"
 #include "platform/console.h"
 #include "platform/sha256.h"
+#include "platform/user_language.h"
+#include "ui/ui_language.h"
 
 namespace tovane::cli {
 namespace {
@@ -36,7 +38,7 @@ bool PrepareDestination(const std::string& destination) {
   if (std::filesystem::is_directory(path, ec)) return true;
   std::filesystem::create_directories(path, ec);
   if (ec) {
-    std::cerr << "tovane: cannot create " << destination << ": " << ec.message() << "\n";
+    std::cerr << "tovane: " << UiFormat(kStrCliCannotCreate, {destination, ec.message()}) << "\n";
     return false;
   }
   return true;
@@ -60,12 +62,12 @@ int RunRecover(const Options& options, const DriveChoice& drive) {
   if (!options.manifest.empty()) {
     manifest.open(std::filesystem::path(std::u8string(options.manifest.begin(), options.manifest.end())));
     if (!manifest) {
-      std::cerr << "tovane: cannot write " << options.manifest << "\n";
+      std::cerr << "tovane: " << UiFormat(kStrCliCannotWrite, {options.manifest}) << "\n";
       return kExitFailed;
     }
     manifest << "row\tsource\toutput\tsize\tsha256\n";
     session.dialog().SetRecoveredCallback([&manifest](const RecoveredFile& file) {
-      manifest << file.row + 1 << '\t' << file.source << '\t' << file.output << '\t' << file.size << '\t'
+      manifest << file.row + 1 << '	' << MachineFolder(file.source) << '	' << file.output << '	' << file.size << '	'
                << Sha256OfFile(file.output) << '\n';
     });
   }
@@ -86,9 +88,19 @@ int RunWipe(const Options& options, const DriveChoice& drive) {
   return session.Wipe() ? kExitOk : kExitFailed;
 }
 
-int Main(const std::vector<std::string>& args) {
-  Options options;
+int Main(std::vector<std::string> args) {
+  // The flag wins over the environment; the environment's choice speaks
+  // until the flag has been read.
+  SetUiLanguage(CommandLineLanguage(ProcessEnvironment,
+                                    UserInterfaceIsJapanese() ? UiLanguage::Japanese : UiLanguage::English));
+  std::optional<UiLanguage> flag;
   std::string error;
+  if (!TakeLanguageFlag(&args, &flag, &error)) {
+    std::cerr << "tovane: " << error << "\n";
+    return kExitUsage;
+  }
+  if (flag) SetUiLanguage(*flag);
+  Options options;
   if (!ParseOptions(args, &options, &error)) {
     std::cerr << "tovane: " << error << "\n\n" << Usage(args.empty() ? "" : args[0]);
     return kExitUsage;

@@ -18,15 +18,36 @@ std::string Trim(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+std::string MachineText(const MemoryRow& row, size_t column) {
+  return column == static_cast<size_t>(kColFolder) ? MachineFolder(row.cells[column]) : row.cells[column];
+}
+
 }  // namespace
 
+std::string MachineFolder(const std::string& text) {
+  // A folder the scan could not name starts with the table's "unknown" in
+  // the current language, right after the drive ("X:\<unknown>\..."):
+  // programs get the Japanese one whatever the language, as they always have.
+  const std::string shown = UiString(kStrUnknown);
+  const std::string machine = UiStringIn(UiLanguage::Japanese, kStrUnknown);
+  constexpr size_t kAfterDrive = 3;  // "X:\"
+  if (shown == machine || text.size() < kAfterDrive + shown.size() || text[1] != ':' || text[2] != '\\' ||
+      text.compare(kAfterDrive, shown.size(), shown) != 0)
+    return text;
+  const size_t end = kAfterDrive + shown.size();
+  if (end != text.size() && text[end] != '\\') return text;
+  return text.substr(0, kAfterDrive) + machine + text.substr(end);
+}
+
 void WriteTsv(std::ostream& out, const std::deque<MemoryRow>& rows) {
+  // The header is the Japanese column titles in every language: scripts
+  // read it.
   out << "row";
-  for (int id = kStrColFile; id <= kStrColAttributes; ++id) out << '\t' << UiString(id);
+  for (int id = kStrColFile; id <= kStrColAttributes; ++id) out << '\t' << UiStringIn(UiLanguage::Japanese, id);
   out << "\t\t\t\n";
   for (size_t i = 0; i < rows.size(); ++i) {
     out << i + 1;
-    for (const auto& cell : rows[i].cells) out << '\t' << TsvEscape(cell);
+    for (size_t c = 0; c < rows[i].cells.size(); ++c) out << '\t' << TsvEscape(MachineText(rows[i], c));
     out << '\n';
   }
 }
@@ -36,7 +57,7 @@ void WriteJson(std::ostream& out, const std::deque<MemoryRow>& rows) {
   for (size_t i = 0; i < rows.size(); ++i) {
     out << (i ? ",\n " : "\n ") << "{\"row\": " << i + 1;
     for (size_t c = 0; c < kJsonKeys.size(); ++c)
-      out << ", \"" << kJsonKeys[c] << "\": " << JsonString(rows[i].cells[c]);
+      out << ", \"" << kJsonKeys[c] << "\": " << JsonString(MachineText(rows[i], c));
     out << "}";
   }
   out << (rows.empty() ? "]\n" : "\n]\n");

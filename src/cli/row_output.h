@@ -9,7 +9,14 @@
 
 namespace tovane::cli {
 
-// Every column text exactly as the list holds it, hidden keys included.
+// A folder text (or a path that starts with one) as programs read it: the
+// folder of an entry the scan could not place is named with the Japanese
+// "<不明>" in every language, so that TSV, JSON and the manifest do not
+// change with the language.
+std::string MachineFolder(const std::string& text);
+
+// Every column text exactly as the list holds it, hidden keys included; the
+// TSV header and the JSON keys are the same in every language.
 // Tab, line feed and carriage return inside a text are written as \t, \n
 // and \r so that a line stays one row.
 void WriteTsv(std::ostream& out, const std::deque<MemoryRow>& rows);

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "platform/console.h"
+#include "ui/string_table.h"
 
 namespace tovane::cli {
 
@@ -12,28 +13,28 @@ TerminalMessages::TerminalMessages(bool deep, bool yes, bool interactive)
 
 Answer TerminalMessages::Show(const Message& message) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const char* kind = message.icon == MessageIcon::Error     ? "error: "
-                     : message.icon == MessageIcon::Warning ? "warning: "
-                                                            : "";
+  const std::string kind = message.icon == MessageIcon::Error     ? UiString(kStrCliError)
+                           : message.icon == MessageIcon::Warning ? UiString(kStrCliWarning)
+                                                                  : std::string();
   if (StderrIsTerminal()) std::cerr << "\r\033[K";  // over a progress bar
   std::cerr << "tovane: " << kind << message.text << "\n";
   if (message.buttons == MessageButtons::Ok) return Answer::Ok;
 
   const bool offer = message.kind == MessageKind::FullScanOffer || message.kind == MessageKind::FreeClusterOffer;
   if (offer) {
-    std::cerr << (deep_ ? "  -> OK (--deep)\n" : "  -> Cancel (no --deep)\n");
+    std::cerr << UiString(deep_ ? kStrCliAnswerDeep : kStrCliAnswerNoDeep) << "\n";
     return deep_ ? Answer::Ok : Answer::Cancel;
   }
   if (yes_) {
-    std::cerr << "  -> OK (--yes)\n";
+    std::cerr << UiString(kStrCliAnswerYes) << "\n";
     return Answer::Ok;
   }
   if (!interactive_) {
-    std::cerr << "  -> Cancel (no terminal to ask; --yes answers OK)\n";
+    std::cerr << UiString(kStrCliAnswerNoTerminal) << "\n";
     return Answer::Cancel;
   }
   for (;;) {
-    std::cerr << "  OK or Cancel? [o/c] " << std::flush;
+    std::cerr << UiString(kStrCliAskOkCancel) << std::flush;
     std::string line;
     if (!std::getline(std::cin, line)) return Answer::Cancel;
     if (line == "o" || line == "O" || line == "ok" || line == "OK" || line == "y" || line == "yes") return Answer::Ok;

@@ -105,9 +105,7 @@ RecoveryCommand::RowEnd RecoveryCommand::WriteNtfsFile(size_t row, uint32_t inde
       // under a name that says what it is, rather than deleting it.
       const std::string rawPath = FreePath(FolderOf(finalPath), LastComponent(finalPath) + ".efsraw");
       if (RenamePath(path, rawPath) == kOk) resultPath = rawPath;
-      messages.Warn(LastComponent(finalPath) +
-                    ": 暗号化されたファイルです。この環境では復号用の形式に戻せないため、"
-                    "EFS の生データ形式のまま保存しました: " + LastComponent(resultPath));
+      messages.Warn(LastComponent(finalPath) + UiString(kStrEncryptedKeptRaw) + LastComponent(resultPath));
     }
   } else {
     if (detail.hasNamedStreams) {
@@ -130,7 +128,7 @@ RecoveryCommand::RowEnd RecoveryCommand::WriteNtfsFile(size_t row, uint32_t inde
         }
       }
       if (!failed.empty())
-        messages.Warn(LastComponent(path) + ": 名前付きストリームを書き込めませんでした: " + failed);
+        messages.Warn(LastComponent(path) + UiString(kStrStreamsNotWritten) + failed);
     }
     // A compressed file is asked to be compressed again; a destination that
     // cannot compress still has every byte.

@@ -2,6 +2,7 @@
 
 #include "platform/result_codes.h"
 #include "platform/system_error.h"
+#include "ui/string_table.h"
 
 namespace tovane {
 
@@ -9,25 +10,25 @@ std::string ResultText(Result code) {
   // The program's own codes borrow numbers whose system texts say something
   // else; a user is told what happened instead.
   switch (code) {
-    case kResultNoMft: return "MFTがロードされていません";
-    case kResultNotThisFs: return "ボリュームのファイルシステムを認識できません";
-    case kResultIndexPastMft: return "レコード番号がMFTの範囲外です";
-    case kResultRecordUnusable: return "使用中か、壊れたMFTレコードです";
-    case kResultMftReused: return "ロード済みのMFTを再利用しました";
-    case kResultTooFragmented: return "MFTが細分化されすぎています";
-    case kResultOverflow: return "MFTがあふれました";
-    case kResultValueOutside: return "属性の値がMFTレコードの外にあります";
-    case kResultCannotGrow: return "メモリを確保できませんでした";
-    case kResultNameTooLong: return "名前またはパスが長すぎます";
-    case kResultNotMft: return "レコード0が$MFTではありません";
-    case kResultUnknownFs: return "ボリュームの先頭からファイルシステムを読み取れませんでした";
-    case kResultFatUnreadable: return "FATを読み込めませんでした";
-    case kResultFatNotWritten: return "FATを書き込めませんでした";
-    case kResultVolumeChanged: return "スキャンした後にボリュームが変わりました。もう一度スキャンしてください";
-    case kResultVolumeDamaged: return "ボリュームの管理情報が壊れているため読み取れません";
+    case kResultNoMft: return UiString(kStrResultNoMft);
+    case kResultNotThisFs: return UiString(kStrResultNotThisFs);
+    case kResultIndexPastMft: return UiString(kStrResultIndexPastMft);
+    case kResultRecordUnusable: return UiString(kStrResultRecordUnusable);
+    case kResultMftReused: return UiString(kStrResultMftReused);
+    case kResultTooFragmented: return UiString(kStrResultTooFragmented);
+    case kResultOverflow: return UiString(kStrResultOverflow);
+    case kResultValueOutside: return UiString(kStrResultValueOutside);
+    case kResultCannotGrow: return UiString(kStrResultCannotGrow);
+    case kResultNameTooLong: return UiString(kStrResultNameTooLong);
+    case kResultNotMft: return UiString(kStrResultNotMft);
+    case kResultUnknownFs: return UiString(kStrResultUnknownFs);
+    case kResultFatUnreadable: return UiString(kStrResultFatUnreadable);
+    case kResultFatNotWritten: return UiString(kStrResultFatNotWritten);
+    case kResultVolumeChanged: return UiString(kStrResultVolumeChanged);
+    case kResultVolumeDamaged: return UiString(kStrResultVolumeDamaged);
     // A data error: a read failed its check, or data a record names could
     // not be had in full. What could be read has been written.
-    case kErrCrc: return "データエラー: データの一部を読み出せませんでした";
+    case kErrCrc: return UiString(kStrResultDataError);
     default: return SystemErrorText(code);
   }
 }

@@ -1,6 +1,7 @@
 #include "ui/string_table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 #ifndef TOVANE_NOTICE
@@ -19,8 +20,10 @@ struct Entry {
 };
 
 // The user-interface texts, UTF-8, by id; the Win32 front end widens them at
-// the edge. 122 and 126 are fixed at build time.
-constexpr Entry kStrings[] = {
+// the edge. 122 and 126 are fixed at build time. Texts with "%s" are filled
+// by UiFormat; texts that end or start with ": " get a name appended or put
+// in front where they are shown.
+constexpr Entry kJapanese[] = {
     {101, "バージョン情報(&A)"},  // About
     {102, "リカバリされるデータと同じドライブだと\nデータが上書きされてうまくリカバリ出来ない場合があります。\nそれでもいいですか?"},  // recovering onto the same drive may overwrite the data so that it cannot be recovered; continue anyway?
     {103, "スキャン(&S)"},  // Scan
@@ -66,25 +69,323 @@ constexpr Entry kStrings[] = {
     {145, "不明なファイルシステムです!"},  // unknown file system
     {146, "BPBを読み込めませんでした!"},  // the BPB could not be read
     {148, "ファイルを消去しています"},  // wiping files
-    {170, "exFATのブート領域が壊れているため、バックアップのブート領域を使って読み込みました"},  // the exFAT boot region is damaged; the backup boot region was used to read the volume
+    {149, "MFTがロードされていません"},
+    {150, "ボリュームのファイルシステムを認識できません"},
+    {151, "レコード番号がMFTの範囲外です"},
+    {152, "使用中か、壊れたMFTレコードです"},
+    {153, "ロード済みのMFTを再利用しました"},
+    {154, "MFTが細分化されすぎています"},
+    {155, "MFTがあふれました"},
+    {156, "属性の値がMFTレコードの外にあります"},
+    {157, "メモリを確保できませんでした"},
+    {158, "名前またはパスが長すぎます"},
+    {159, "レコード0が$MFTではありません"},
+    {160, "データエラー: データの一部を読み出せませんでした"},
+    {161, ": 暗号化されたファイルです。この環境では復号用の形式に戻せないため、EFS の生データ形式のまま保存しました: "},
+    {162, ": 名前付きストリームを書き込めませんでした: "},
+    {163, "最新バージョンにUpdateしますか?"},
+    {164, "ファイル名の変更"},
+    {165, "おまけ"},
+    {166, "Update Check"},
+    {167, "ボリュームの先頭からファイルシステムを読み取れませんでした"},
+    {168, "FATを読み込めませんでした"},
+    {169, "FATを書き込めませんでした"},
+    {170, "exFATのブート領域が壊れているため、バックアップのブート領域を使って読み込みました"},
+    {171, "スキャンした後にボリュームが変わりました。もう一度スキャンしてください"},
+    {172, "ボリュームの管理情報が壊れているため読み取れません"},
+    {300, "使い方: tovane COMMAND SOURCE [options]\n\n"
+          "コマンド:\n"
+          "  scan     ボリュームの削除されたファイルとフォルダを一覧にします\n"
+          "  recover  選んだ行をフォルダにリカバリします\n"
+          "  wipe     選んだ行を二度とリカバリできないように消去します\n"
+          "  volumes  ディスクのパーティションとそのファイルシステムを一覧にします\n\n"
+          "SOURCE にはディスク全体やディスクのイメージも指定できます: 読めるボリュームが 1 つだけなら\n"
+          "それを使い、複数あるときは --partition N で選びます。\n"
+          "詳しくは `tovane COMMAND --help` をご覧ください。\n"},
+    {301, "  SOURCE           ボリュームまたはディスク全体: イメージファイルまたはブロックデバイス\n"
+          "                   (Windows ではドライブ D: やディスク \\\\.\\PhysicalDrive1 も可)\n"
+          "  --filter TEXT    名前に TEXT を含むものだけを一覧にします (大文字と小文字は区別しません)\n"
+          "  --deep           時間のかかるスキャンも行います: NTFS ボリュームでは完全スキャン、\n"
+          "                   FAT ボリュームでは空きクラスタスキャン\n"
+          "  --drive LETTER   フォルダの欄に表示するドライブ文字 (既定は X、ドライブならそのドライブ)\n"
+          "  --partition N    ディスクの SOURCE のパーティション N のボリューム (`tovane volumes` を参照)\n"
+          "  --offset BYTES   SOURCE の先頭から BYTES バイトの位置で始まるボリューム\n"
+          "  --lang ja|en     メッセージの言語 (既定では TOVANE_LANG、次に LC_ALL、\n"
+          "                   LC_MESSAGES、LANG の順に決まります)\n"},
+    {302, "使い方: tovane scan SOURCE [--partition N | --offset BYTES] [--filter TEXT] [--deep] [--drive LETTER]\n"
+          "                   [--format table|tsv|json]\n\n"
+          "FAT または NTFS ボリュームの削除されたファイルとフォルダを、番号付きの行で 1 件ずつ一覧にします。\n\n"
+          "%s"
+          "  --format FORMAT  table (既定、人が読む表)、tsv または json (一覧のすべての列)\n"},
+    {303, "使い方: tovane recover SOURCE --to DIR [--partition N | --offset BYTES] [--filter TEXT] [--deep]\n"
+          "                      [--drive LETTER] (--rows LIST | --all) [--yes] [--manifest FILE]\n\n"
+          "`tovane scan` と同じようにスキャンし、選んだ行を DIR にリカバリします。\n\n"
+          "%s"
+          "  --to DIR         リカバリ先のフォルダ (別のドライブにしてください)\n"
+          "  --rows LIST      `scan` が付けた行番号: 3,5,10-20\n"
+          "  --all            すべての行\n"
+          "  --yes            すべての質問に OK と答えます\n"
+          "  --manifest FILE  リカバリしたファイルごとに TSV の行を書きます (行、元、出力先、サイズ、SHA-256)\n"},
+    {304, "使い方: tovane wipe SOURCE [--partition N | --offset BYTES] [--filter TEXT] [--deep] [--drive LETTER]\n"
+          "                   --rows LIST [--yes]\n\n"
+          "`tovane scan` と同じようにスキャンし、選んだ行の痕跡を二度とリカバリできないように消去します。\n"
+          "SOURCE に書き込むのはこのコマンドだけです。\n\n"
+          "%s"
+          "  --rows LIST      `scan` が付けた行番号: 3,5,10-20\n"
+          "  --yes            確認に OK と答えます\n"},
+    {305, "コマンドがありません"},
+    {306, "不明なコマンドです: %s"},
+    {307, "%s には値が必要です"},
+    {308, "--drive にはドライブ文字を 1 文字で指定してください"},
+    {309, "%s には使えないオプションです: %s"},
+    {310, "SOURCE が複数あります: %s"},
+    {311, "SOURCE がありません"},
+    {312, "不明な形式です: %s"},
+    {313, "recover には --to DIR が必要です"},
+    {314, "recover には --rows LIST か --all のどちらかが必要です"},
+    {315, "wipe には --rows LIST が必要です"},
+    {316, "行の指定が正しくありません: \"%s\" (行番号は 1 から: 3,5,10-20)"},
+    {317, "行の範囲が大きすぎます: %s"},
+    {318, "--lang には ja か en を指定してください"},
+    {319, "%s を作成できません: %s"},
+    {320, "%s に書き込めません"},
+    {321, "%s にリカバリしました"},
+    {322, "%s 行目はありません: スキャンで見つかったのは %s 行です"},
+    {323, "スキャン"},
+    {324, "コピー"},
+    {325, "エラー: "},
+    {326, "警告: "},
+    {327, "  -> OK (--deep)"},
+    {328, "  -> キャンセル (--deep なし)"},
+    {329, "  -> OK (--yes)"},
+    {330, "  -> キャンセル (尋ねる端末がありません。--yes なら OK と答えます)"},
+    {331, "  OK または キャンセル? [o/c] "},
+    {332, "使い方: tovane volumes SOURCE [--format table|tsv|json]\n\n"
+          "ディスクまたはディスクのイメージのボリュームを一覧にします: パーティション (MBR または GPT) ごとに\n"
+          "開始位置とサイズ (バイト)、パーティションの種類、ファイルシステム、ラベル。SOURCE が\n"
+          "ボリュームそのものなら、そのボリューム。パーティションテーブルの傷みは stderr に書きます。\n\n"
+          "  SOURCE           ディスクのイメージ、ディスク (/dev/sdb; Windows では \\\\.\\PhysicalDrive1) またはボリューム\n"
+          "  --format FORMAT  table (既定)、tsv または json (キーは index, start, size, type,\n"
+          "                   filesystem, label)\n"},
+    {333, "--partition と --offset の両方でボリュームを指定しています: どちらか 1 つにしてください"},
+    {334, "--partition には `tovane volumes` が付けた 1 からのパーティション番号を指定してください"},
+    {335, "--offset には 512 の倍数のバイト位置を指定してください"},
 };
+
+// The same ids in English, in the same order. 122 and 126 are the same
+// build-time values in both languages.
+constexpr Entry kEnglish[] = {
+    {101, "&About Tovane"},
+    {102, "The destination is on the same drive as the data to recover.\nThe data may be overwritten so that it cannot be recovered.\nContinue anyway?"},
+    {103, "&Scan"},
+    {104, "&Recover"},
+    {105, "Name contains"},
+    {106, "Deleted files"},
+    {107, "File"},
+    {108, "Folder"},
+    {109, "Type"},
+    {110, "Size"},
+    {111, "Modified"},
+    {112, "Attributes"},
+    {113, "Drives"},
+    {114, "Stopping..."},
+    {115, "&Cancel"},
+    {116, "Choose the folder to recover into"},
+    {117, "Choose the drive to scan"},
+    {118, "Choose the files or folders to recover"},
+    {119, "Could not read the root directory"},
+    {120, "Could not read a directory"},
+    {121, "About Tovane"},
+    {122, TOVANE_NOTICE},
+    {123, "Please wait..."},
+    {124, "Loading the MFT into memory"},
+    {125, "A file with the same name already exists.\nOverwrite it?\n"},
+    {126, TOVANE_SITE_URL},
+    {127, "<unknown>"},
+    {128, "Update complete. The new version takes effect the next time Tovane starts."},
+    {129, "Could not connect to the Internet. Please try again later."},
+    {130, "You already have the latest version."},
+    {131, "Recovery complete.\n\nBe sure to check the contents of the files."},
+    {132, "&Wipe"},
+    {133, "Choose the files or folders to wipe"},
+    {134, "The files can never be recovered again.\n\nAre you sure you want to wipe them?"},
+    {135, "Did you find the file you were looking for?\n\nA file the normal scan does not find\nmay still be found by the \"free cluster scan\".\nIt takes a little while.\nScan the free clusters as well?"},
+    {137, "The MFT is too fragmented."},
+    {139, "Not enough memory to load the MFT."},
+    {140, "The drive is in use and cannot be wiped.\nClose any programs or windows that may be using the drive, then try again."},
+    {141, "Did you find the file you were looking for?\n\nA file the normal scan does not find\nmay still be found by the \"full scan\".\nIt takes a very long time.\nRun a full scan now?"},
+    {142, "For safety, files on the system drive cannot be wiped on Windows Vista and later."},
+    {143, "Please run Tovane as an administrator."},
+    {144, "To continue the full scan, the list must be cleared.\nLook for your file in the list found so far first.\nContinue the full scan?"},
+    {145, "Unknown file system."},
+    {146, "Could not read the BPB."},
+    {148, "Wiping files"},
+    {149, "The MFT is not loaded."},
+    {150, "The volume's file system is not recognised."},
+    {151, "The record number is past the end of the MFT."},
+    {152, "The MFT record is in use or damaged."},
+    {153, "Reused the MFT that was already loaded."},
+    {154, "The MFT is too fragmented."},
+    {155, "The MFT overflowed."},
+    {156, "An attribute's value lies outside its MFT record."},
+    {157, "Not enough memory."},
+    {158, "The name or path is too long."},
+    {159, "Record 0 is not $MFT."},
+    {160, "Data error: part of the data could not be read."},
+    {161, ": an encrypted file. It cannot be turned back into an encrypted file on this system, so it was saved in raw EFS form: "},
+    {162, ": could not write the named streams: "},
+    {163, "Update to the latest version?"},
+    {164, "Rename"},
+    {165, "Extras"},
+    {166, "Check for Updates"},
+    {167, "No file system could be read at the start of the volume."},
+    {168, "Could not read the FAT."},
+    {169, "Could not write the FAT."},
+    {170, "The exFAT boot region is damaged, so the backup boot region was used to read the volume."},
+    {171, "The volume has changed since the scan. Please scan it again."},
+    {172, "The volume's own structures are damaged and cannot be read."},
+    {300, "usage: tovane COMMAND SOURCE [options]\n\n"
+          "Commands:\n"
+          "  scan     list the deleted files and folders of a volume\n"
+          "  recover  recover chosen rows into a folder\n"
+          "  wipe     erase chosen rows for good\n"
+          "  volumes  list the partitions of a disk and their file systems\n\n"
+          "SOURCE may be a whole disk or disk image: one volume Tovane can read is chosen by\n"
+          "itself, several need --partition N.\n"
+          "`tovane COMMAND --help` tells more.\n"},
+    {301, "  SOURCE           a volume or a whole disk: an image file or a block device\n"
+          "                   (Windows: also a drive, D:, or a disk, \\\\.\\PhysicalDrive1)\n"
+          "  --filter TEXT    list only entries whose name contains TEXT (case ignored)\n"
+          "  --deep           also run the slow scan: the full scan of an NTFS volume, the\n"
+          "                   free-cluster scan of a FAT volume\n"
+          "  --drive LETTER   drive letter shown in the folder texts (default X, or the drive)\n"
+          "  --partition N    the volume of partition N of a disk SOURCE (see `tovane volumes`)\n"
+          "  --offset BYTES   the volume that starts BYTES into SOURCE\n"
+          "  --lang ja|en     language of the messages (default: TOVANE_LANG, then LC_ALL,\n"
+          "                   LC_MESSAGES, LANG)\n"},
+    {302, "usage: tovane scan SOURCE [--partition N | --offset BYTES] [--filter TEXT] [--deep] [--drive LETTER]\n"
+          "                   [--format table|tsv|json]\n\n"
+          "Lists the deleted files and folders of a FAT or NTFS volume, one numbered row each.\n\n"
+          "%s"
+          "  --format FORMAT  table (default, for people), tsv or json (every column as listed)\n"},
+    {303, "usage: tovane recover SOURCE --to DIR [--partition N | --offset BYTES] [--filter TEXT] [--deep]\n"
+          "                      [--drive LETTER] (--rows LIST | --all) [--yes] [--manifest FILE]\n\n"
+          "Scans as `tovane scan` does and recovers the chosen rows into DIR.\n\n"
+          "%s"
+          "  --to DIR         destination folder (better on another drive)\n"
+          "  --rows LIST      rows as `scan` numbered them: 3,5,10-20\n"
+          "  --all            every row\n"
+          "  --yes            answer OK to every question\n"
+          "  --manifest FILE  write a TSV line per recovered file (row, source, output, size, SHA-256)\n"},
+    {304, "usage: tovane wipe SOURCE [--partition N | --offset BYTES] [--filter TEXT] [--deep] [--drive LETTER]\n"
+          "                   --rows LIST [--yes]\n\n"
+          "Scans as `tovane scan` does and erases the chosen rows' traces so they can never be\n"
+          "recovered. The only command that writes to SOURCE.\n\n"
+          "%s"
+          "  --rows LIST      rows as `scan` numbered them: 3,5,10-20\n"
+          "  --yes            answer OK to the confirmation\n"},
+    {305, "no command given"},
+    {306, "unknown command: %s"},
+    {307, "%s needs a value"},
+    {308, "--drive wants one letter"},
+    {309, "unknown option for %s: %s"},
+    {310, "more than one SOURCE: %s"},
+    {311, "no SOURCE given"},
+    {312, "unknown format: %s"},
+    {313, "recover needs --to DIR"},
+    {314, "recover needs either --rows LIST or --all"},
+    {315, "wipe needs --rows LIST"},
+    {316, "bad row list item: \"%s\" (rows count from 1: 3,5,10-20)"},
+    {317, "row range too large: %s"},
+    {318, "--lang wants ja or en"},
+    {319, "cannot create %s: %s"},
+    {320, "cannot write %s"},
+    {321, "recovered into %s"},
+    {322, "row %s does not exist: the scan listed %s rows"},
+    {323, "scan"},
+    {324, "copy"},
+    {325, "error: "},
+    {326, "warning: "},
+    {327, "  -> OK (--deep)"},
+    {328, "  -> Cancel (no --deep)"},
+    {329, "  -> OK (--yes)"},
+    {330, "  -> Cancel (no terminal to ask; --yes answers OK)"},
+    {331, "  OK or Cancel? [o/c] "},
+    {332, "usage: tovane volumes SOURCE [--format table|tsv|json]\n\n"
+          "Lists the volumes of a disk or disk image: its partitions (MBR or GPT) with their\n"
+          "start and size in bytes, partition type, file system and label; for a SOURCE that is\n"
+          "a volume itself, that volume. What is damaged in the partition table is told on stderr.\n\n"
+          "  SOURCE           a disk image, a disk (/dev/sdb; Windows: \\\\.\\PhysicalDrive1) or a volume\n"
+          "  --format FORMAT  table (default), tsv or json (keys index, start, size, type,\n"
+          "                   filesystem, label)\n"},
+    {333, "--partition and --offset both name the volume: give one of them"},
+    {334, "--partition wants a partition number from 1, as `tovane volumes` lists it"},
+    {335, "--offset wants a byte offset, a multiple of 512"},
+};
+
+std::atomic<UiLanguage> g_language{UiLanguage::Japanese};
+
+const char* Find(const Entry* begin, const Entry* end, int id) {
+  const Entry* it = std::find_if(begin, end, [id](const Entry& e) { return e.id == id; });
+  return it == end ? nullptr : it->text;
+}
 
 }  // namespace
 
-const char* UiStringOrNull(int id) {
-  const auto it = std::find_if(std::begin(kStrings), std::end(kStrings), [id](const Entry& e) { return e.id == id; });
-  return it == std::end(kStrings) ? nullptr : it->text;
+void SetUiLanguage(UiLanguage language) { g_language = language; }
+
+UiLanguage CurrentUiLanguage() { return g_language; }
+
+const char* UiStringOrNullIn(UiLanguage language, int id) {
+  return language == UiLanguage::English ? Find(std::begin(kEnglish), std::end(kEnglish), id)
+                                         : Find(std::begin(kJapanese), std::end(kJapanese), id);
 }
 
-std::string UiString(int id) {
-  const char* text = UiStringOrNull(id);
+const char* UiStringOrNull(int id) { return UiStringOrNullIn(g_language, id); }
+
+std::string UiStringIn(UiLanguage language, int id) {
+  const char* text = UiStringOrNullIn(language, id);
   return text ? text : std::string();
 }
 
-std::vector<int> UiStringIds() {
+std::string UiString(int id) { return UiStringIn(g_language, id); }
+
+std::vector<int> UiStringIds(UiLanguage language) {
   std::vector<int> ids;
-  for (const auto& e : kStrings) ids.push_back(e.id);
+  if (language == UiLanguage::English) {
+    for (const auto& e : kEnglish) ids.push_back(e.id);
+  } else {
+    for (const auto& e : kJapanese) ids.push_back(e.id);
+  }
   return ids;
+}
+
+std::string UiFormat(int id, std::initializer_list<std::string_view> args) {
+  const std::string text = UiString(id);
+  std::string out;
+  auto next = args.begin();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%') {
+      out += '%';
+      ++i;
+    } else if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 's') {
+      if (next != args.end()) out += *next++;
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> UiPlaceholders(std::string_view text) {
+  std::vector<std::string> found;
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    if (text[i + 1] != '%') found.emplace_back(text.substr(i, 2));
+    ++i;
+  }
+  return found;
 }
 
 }  // namespace tovane

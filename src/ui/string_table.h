@@ -1,5 +1,7 @@
 #pragma once
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tovane {
@@ -51,12 +53,92 @@ enum StringId : int {
   kStrUnknownFs = 145,
   kStrBpbUnreadable = 146,
   kStrErasing = 148,
+  // Texts that were written outside the table before English joined it.
+  kStrResultNoMft = 149,
+  kStrResultNotThisFs = 150,
+  kStrResultIndexPastMft = 151,
+  kStrResultRecordUnusable = 152,
+  kStrResultMftReused = 153,
+  kStrResultTooFragmented = 154,
+  kStrResultOverflow = 155,
+  kStrResultValueOutside = 156,
+  kStrResultCannotGrow = 157,
+  kStrResultNameTooLong = 158,
+  kStrResultNotMft = 159,
+  kStrResultDataError = 160,
+  kStrEncryptedKeptRaw = 161,  // appended: "NAME" + text + "RAW NAME"
+  kStrStreamsNotWritten = 162,  // appended: "NAME" + text + "STREAMS"
+  kStrUpdateQuestion = 163,
+  kStrRenameFile = 164,
+  kStrBonus = 165,
+  kStrUpdateCheck = 166,
+  kStrResultUnknownFs = 167,
+  kStrResultFatUnreadable = 168,
+  kStrResultFatNotWritten = 169,
+  // Texts of the exFAT engine, and our own result texts after them.
   kStrExfatBackupBootUsed = 170,
+  kStrResultVolumeChanged = 171,
+  kStrResultVolumeDamaged = 172,
+  // The command line's own texts.
+  kStrCliUsage = 300,
+  kStrCliUsageOptions = 301,
+  kStrCliUsageScan = 302,
+  kStrCliUsageRecover = 303,
+  kStrCliUsageWipe = 304,
+  kStrCliNoCommand = 305,
+  kStrCliUnknownCommand = 306,
+  kStrCliNeedsValue = 307,
+  kStrCliDriveLetter = 308,
+  kStrCliUnknownOption = 309,
+  kStrCliTwoSources = 310,
+  kStrCliNoSource = 311,
+  kStrCliUnknownFormat = 312,
+  kStrCliRecoverNeedsTo = 313,
+  kStrCliRecoverNeedsRows = 314,
+  kStrCliWipeNeedsRows = 315,
+  kStrCliBadRowItem = 316,
+  kStrCliRowRangeTooLarge = 317,
+  kStrCliBadLanguage = 318,
+  kStrCliCannotCreate = 319,
+  kStrCliCannotWrite = 320,
+  kStrCliRecoveredInto = 321,
+  kStrCliNoSuchRow = 322,
+  kStrCliProgressScan = 323,
+  kStrCliProgressCopy = 324,
+  kStrCliError = 325,
+  kStrCliWarning = 326,
+  kStrCliAnswerDeep = 327,
+  kStrCliAnswerNoDeep = 328,
+  kStrCliAnswerYes = 329,
+  kStrCliAnswerNoTerminal = 330,
+  kStrCliAskOkCancel = 331,
+  kStrCliUsageVolumes = 332,
+  kStrCliPartitionAndOffset = 333,
+  kStrCliPartitionNumber = 334,
+  kStrCliOffsetBytes = 335,
 };
 
-// The text of `id`, UTF-8; empty for an id the table does not hold.
+// Japanese is the program's first language: the texts answer in it until a
+// front end chooses at start (src/ui/ui_language.h).
+enum class UiLanguage { Japanese, English };
+void SetUiLanguage(UiLanguage language);
+UiLanguage CurrentUiLanguage();
+
+// The text of `id` in the current language, UTF-8; empty for an id the
+// table does not hold.
 std::string UiString(int id);
+std::string UiStringIn(UiLanguage language, int id);
 const char* UiStringOrNull(int id);
-std::vector<int> UiStringIds();
+const char* UiStringOrNullIn(UiLanguage language, int id);
+// The ids a table holds, in its order.
+std::vector<int> UiStringIds(UiLanguage language = UiLanguage::Japanese);
+
+// The text of `id` with each "%s" replaced by the next of `args`; "%%" is a
+// percent sign. The arguments are never read as a format, so names from a
+// volume or the command line are safe in them.
+std::string UiFormat(int id, std::initializer_list<std::string_view> args);
+// The placeholders of a text in order ("%s", "%d", ...; "%%" is none), for
+// the check that both tables ask for the same arguments.
+std::vector<std::string> UiPlaceholders(std::string_view text);
 
 }  // namespace tovane

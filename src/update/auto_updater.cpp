@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "ui/string_table.h"
+
 namespace tovane {
 namespace {
 
@@ -99,7 +101,7 @@ UpdateResult CAutoUpdater::CheckForUpdate(const std::string& baseUrl) {
   const std::string remoteVersion(buffer.begin(), textEnd);
   if (CompareVersions(remoteVersion, ownVersion) != 1) return kUpdateNotNewer;
 
-  if (!ports_.question.AskYesNo(kUpdateQuestionText)) return kUpdateDeclined;
+  if (!ports_.question.AskYesNo(UiString(kStrUpdateQuestion))) return kUpdateDeclined;
 
   const std::string tempFolder = ports_.files.TempFolder();
   const std::string ownName = NameOfPath(ownPath);

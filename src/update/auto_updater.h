@@ -34,7 +34,6 @@ inline constexpr int kVersionSecondInvalid = -22;
 inline constexpr char kUpdateVersionFile[] = "update.txt";
 inline constexpr char kUpdateReadmeFile[] = "readme.txt";
 inline constexpr char kUpdateBackupFile[] = "OldExecutable.bak";
-inline constexpr char kUpdateQuestionText[] = "最新バージョンにUpdateしますか?";
 // update.txt is read once into this many bytes.
 inline constexpr size_t kVersionBufferSize = 4096;
 // Downloads are copied in pieces of this size.

@@ -31,7 +31,8 @@ bool CAboutDlg::OnInitDialog() {
   SetItemText(IDC_NOTICE, UiString(kStrNotice));
   SendMessageW(Item(IDC_NOTICE), WM_SETFONT, reinterpret_cast<WPARAM>(m_font), TRUE);
   SetItemText(IDC_SITE_LINK, UiString(kStrSiteUrl));
-  SetDlgItemTextW(hwnd(), IDOK, L"Update Check");
+  SetItemText(IDC_BONUS_LINK, UiString(kStrBonus));
+  SetItemText(IDOK, UiString(kStrUpdateCheck));
   return true;
 }
 

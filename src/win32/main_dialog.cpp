@@ -50,7 +50,7 @@ constexpr std::array<ColumnDef, kColumnCount> kColumns = {{
     {kStrColType, LVCFMT_LEFT, 110},
     {kStrColSize, LVCFMT_RIGHT, 80},
     {kStrColDate, LVCFMT_LEFT, 110},
-    {kStrColAttributes, LVCFMT_CENTER, 70},
+    {kStrColAttributes, LVCFMT_CENTER, 80},  // "Attributes" whole
     {0, LVCFMT_RIGHT, 0},
     {0, LVCFMT_RIGHT, 0},
     {0, LVCFMT_RIGHT, 0},
@@ -383,6 +383,8 @@ void MainDialog::OnListRightClick(POINT point) {
   if (SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0) != 1) return;
   if (HMENU menu = LoadMenuW(ModuleInstance(), MAKEINTRESOURCEW(IDR_LISTMENU))) {
     if (HMENU popup = GetSubMenu(menu, 0)) {
+      const std::wstring rename = UiText(kStrRenameFile);
+      ModifyMenuW(popup, ID_RENAME_FILE, MF_BYCOMMAND | MF_STRING, ID_RENAME_FILE, rename.c_str());
       ClientToScreen(list, &point);
       // The choice is not examined: closing the menu either way starts the
       // edit.

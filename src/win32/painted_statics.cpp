@@ -97,7 +97,7 @@ CLinkStatic::~CLinkStatic() {
 }
 
 std::string CLinkStatic::TargetFor(const std::string& text) {
-  if (text == "おまけ") return UiString(kStrSiteUrl) + "zodavedo/index.html";
+  if (text == UiString(kStrBonus)) return UiString(kStrSiteUrl) + "zodavedo/index.html";
   return text;
 }
 

@@ -143,6 +143,10 @@ LRESULT CRoundButton2::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case kReflect + WM_DRAWITEM:
       DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
+    case WM_GETFONT:
+      // The font the caption is drawn with, so that whoever measures the
+      // caption measures what is shown.
+      return reinterpret_cast<LRESULT>(font_);
     case WM_MOUSEMOVE: {
       RECT client;
       GetClientRect(hwnd_, &client);

@@ -1,12 +1,14 @@
-// Tovane.exe's entry: one instance at a time, the main window shown
-// modally, and the end of the program when it closes. No settings are read
-// or written.
+// Tovane.exe's entry: one instance at a time, the language of its texts,
+// the main window shown modally, and the end of the program when it closes.
+// No settings are read or written; TOVANE_LANG may choose the language.
 
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "platform/user_language.h"
 #include "platform/wide_win.h"
+#include "ui/ui_language.h"
 #include "win32/main_dialog.h"
 
 namespace tovane::win32 {
@@ -29,6 +31,9 @@ class CTovaneApp {
     // A second start ends silently. Any other failure to make the event
     // starts without the guard.
     if (GetLastError() == ERROR_ALREADY_EXISTS) return false;
+
+    // Once, before any window: every text after this is in one language.
+    SetUiLanguage(WindowLanguage(ProcessEnvironment, UserInterfaceIsJapanese()));
 
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);

@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "ui/string_table.h"
+
 namespace tovane::cli {
 namespace {
 
@@ -51,6 +53,42 @@ TEST(RowOutputTest, TableAlignsByDisplayWidthAndHidesKeys) {
   EXPECT_EQ(DisplayWidth(first.substr(0, first.find("X:\\"))), DisplayWidth(second.substr(0, second.find("X:\\"))));
   EXPECT_NE(first.find(" 13 "), std::string::npos);  // size without its padding noise
   EXPECT_EQ(first.find("-1"), std::string::npos);    // keys hidden
+}
+
+TEST(RowOutputTest, MachineFormatsAreTheSameInEveryLanguageAndTheTableIsNot) {
+  // Rows as a scan in each language lists them: only the folder of an entry
+  // that could not be placed differs.
+  const auto rows = [] {
+    const std::string unknown = UiString(kStrUnknown);
+    return std::deque<MemoryRow>{
+        Row({"a.txt", "X:\\" + unknown, "t", "          1", "2023/07/04 09:05", "A", "5", "-1", ""}),
+        Row({"b.txt", "X:\\" + unknown + "\\sub", "t", "          2", "2023/07/04 09:05", "A", "6", "-1", ""}),
+        Row({"d.txt", "X:\\docs", "t", "          4", "2023/07/04 09:05", "A", "8", "-1", ""})};
+  };
+  std::string tsv[2], json[2], table[2];
+  for (const UiLanguage language : {UiLanguage::Japanese, UiLanguage::English}) {
+    SetUiLanguage(language);
+    const int i = language == UiLanguage::English;
+    std::ostringstream t, j, p;
+    WriteTsv(t, rows());
+    WriteJson(j, rows());
+    WriteTable(p, rows());
+    tsv[i] = t.str();
+    json[i] = j.str();
+    table[i] = p.str();
+  }
+  // A folder that only begins like the marker is a real name.
+  EXPECT_EQ(MachineFolder("X:\\<unknown>x"), "X:\\<unknown>x");
+  EXPECT_EQ(MachineFolder("X:\\<unknown>\\a.txt"), "X:\\<不明>\\a.txt");  // a manifest's source
+  SetUiLanguage(UiLanguage::Japanese);
+  EXPECT_EQ(tsv[1], tsv[0]);
+  EXPECT_EQ(json[1], json[0]);
+  EXPECT_EQ(tsv[0].substr(0, tsv[0].find('\n')), "row\tファイル\tフォルダ\t種類\tサイズ\t更新日時\t属性\t\t\t");
+  EXPECT_NE(tsv[0].find("\tX:\\<不明>\t"), std::string::npos);
+  EXPECT_NE(tsv[0].find("\tX:\\<不明>\\sub\t"), std::string::npos);
+  EXPECT_EQ(table[0].rfind("#  ファイル", 0), 0u);
+  EXPECT_EQ(table[1].rfind("#  File", 0), 0u);
+  EXPECT_NE(table[1].find("X:\\<unknown>\\sub"), std::string::npos);  // people read their language
 }
 
 }  // namespace

@@ -24,8 +24,19 @@ FAT_IMAGES = ["fat12.img", "fat16.img", "fat32.img", "fat16-4k.img", "fat32-bigc
 UNKNOWN = "<不明>"
 
 
-def run(*args, stdin=subprocess.DEVNULL):
-    return subprocess.run([TOVANE, *args], capture_output=True, stdin=stdin, timeout=600)
+# Texts are compared in English; the locale stays the same for every run, so
+# that the desktop's type names (which follow it) do not change either.
+LOCALE = {"LC_ALL": "C.UTF-8", "LC_MESSAGES": "", "LANG": "", "TOVANE_LANG": "en"}
+
+
+def run(*args, stdin=subprocess.DEVNULL, env=None):
+    environment = dict(os.environ, **LOCALE)
+    for name, value in (env or {}).items():
+        if value is None:
+            environment.pop(name, None)
+        else:
+            environment[name] = value
+    return subprocess.run([TOVANE, *args], capture_output=True, stdin=stdin, timeout=600, env=environment)
 
 
 def scan_tsv(image, *extra):
@@ -165,7 +176,7 @@ class ExitStatus(unittest.TestCase):
         self.assertEqual(run("frobnicate", "x.img").returncode, 2)
         missing = run("scan", "/no/such/image.img")
         self.assertEqual(missing.returncode, 1)
-        self.assertIn("管理者として実行してください", missing.stderr.decode("utf-8"))
+        self.assertIn("tovane: warning: Please run Tovane as an administrator.", missing.stderr.decode("utf-8"))
         for command in ["scan", "recover", "wipe"]:
             helped = run(command, "--help")
             self.assertEqual(helped.returncode, 0)
@@ -180,6 +191,75 @@ class ExitStatus(unittest.TestCase):
         unknown = [r for r in deep_rows[1:] if r[2] == "X:\\" + UNKNOWN]
         self.assertTrue(unknown)
         self.assertEqual(len(deep_rows), len(rows) + len(unknown))
+
+
+class Languages(unittest.TestCase):
+    def test_tsv_and_json_are_the_same_in_both_languages_and_the_table_is_not(self):
+        for image in ["ntfs.img", "fat16.img"]:
+            path = os.path.join(FIXTURES, image)
+            with self.subTest(image=image):
+                out = {}
+                for lang in ["ja", "en"]:
+                    for form in ["tsv", "json", "table"]:
+                        # --deep lists entries whose folder is unknown
+                        result = run("scan", path, "--deep", "--format", form, env={"TOVANE_LANG": lang})
+                        self.assertEqual(result.returncode, 0, result.stderr)
+                        out[lang, form] = result.stdout
+                self.assertEqual(out["ja", "tsv"], out["en", "tsv"])
+                self.assertEqual(out["ja", "json"], out["en", "json"])
+                header = {lang: out[lang, "table"].decode("utf-8").splitlines()[0].split() for lang in ["ja", "en"]}
+                self.assertEqual(header["ja"], ["#", "ファイル", "フォルダ", "種類", "サイズ", "更新日時", "属性"])
+                self.assertEqual(header["en"], ["#", "File", "Folder", "Type", "Size", "Modified", "Attributes"])
+        self.assertIn(("X:\\" + UNKNOWN).encode("utf-8"), out["en", "tsv"])
+        self.assertIn(b"X:\\<unknown>", out["en", "table"])
+
+    def test_manifest_is_the_same_in_both_languages(self):
+        image = os.path.join(FIXTURES, "fat16.img")
+        with tempfile.TemporaryDirectory(prefix="tovane-e2e-") as tmp:
+            lines = {}
+            for lang in ["ja", "en"]:
+                manifest = os.path.join(tmp, lang + ".tsv")
+                result = run("recover", image, "--deep", "--all", "--yes", "--to", os.path.join(tmp, lang),
+                             "--manifest", manifest, env={"TOVANE_LANG": lang})
+                self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8"))
+                with open(manifest, encoding="utf-8") as f:
+                    # row, source, size, sha256: all but where the copy went
+                    lines[lang] = [line.split("\t")[:2] + line.split("\t")[3:] for line in f]
+            self.assertEqual(lines["ja"], lines["en"])
+            self.assertTrue(any(("X:\\" + UNKNOWN + "\\") in line[1] for line in lines["en"]))
+
+    def test_choice_by_flag_override_and_locale_variables(self):
+        english, japanese = "usage: tovane COMMAND", "使い方: tovane COMMAND"
+        cases = [
+            ({"TOVANE_LANG": None, "LC_ALL": None, "LANG": "ja_JP.UTF-8"}, [], japanese),
+            ({"TOVANE_LANG": None, "LC_ALL": "C", "LANG": "ja_JP.UTF-8"}, [], english),
+            ({"TOVANE_LANG": None, "LC_ALL": None, "LC_MESSAGES": "ja_JP.UTF-8", "LANG": "en_US.UTF-8"}, [], japanese),
+            ({"TOVANE_LANG": None, "LC_ALL": "", "LC_MESSAGES": "", "LANG": "ja_JP.UTF-8"}, [], japanese),
+            ({"TOVANE_LANG": None, "LC_ALL": None, "LC_MESSAGES": None, "LANG": None}, [], english),
+            ({"TOVANE_LANG": "ja", "LC_ALL": "C"}, [], japanese),
+            ({"TOVANE_LANG": "ja"}, ["--lang", "en"], english),
+            ({"TOVANE_LANG": "en"}, ["--lang", "ja"], japanese),
+        ]
+        for env, flags, expected in cases:
+            with self.subTest(env=env, flags=flags):
+                result = run(*flags, env=env)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(expected, result.stderr.decode("utf-8"))
+        bad = run("scan", "x.img", "--lang", "fr")
+        self.assertEqual(bad.returncode, 2)
+        self.assertIn("--lang wants ja or en", bad.stderr.decode("utf-8"))
+
+    def test_messages_of_a_run_follow_the_language(self):
+        image = os.path.join(FIXTURES, "fat16.img")
+        cases = [("en", "  -> Cancel (no --deep)", "tovane: error: Unknown file system."),
+                 ("ja", "  -> キャンセル (--deep なし)", "tovane: エラー: 不明なファイルシステムです!")]
+        with tempfile.NamedTemporaryFile(suffix=".img") as blank:
+            blank.write(bytes(1 << 20))
+            blank.flush()
+            for lang, offer, unknown in cases:
+                with self.subTest(lang=lang):
+                    self.assertIn(offer, run("scan", image, "--lang", lang).stderr.decode("utf-8"))
+                    self.assertIn(unknown, run("scan", blank.name, "--lang", lang).stderr.decode("utf-8"))
 
 
 class RecoverAndWipe(unittest.TestCase):
@@ -238,7 +318,7 @@ class RecoverAndWipe(unittest.TestCase):
         # answered Cancel and the run ends early.
         again = run("recover", path, "--rows", "1", "--to", out)
         self.assertEqual(again.returncode, 1)
-        self.assertIn("上書きしますか", again.stderr.decode("utf-8"))
+        self.assertIn("Overwrite it?", again.stderr.decode("utf-8"))
         self.assertEqual(run("recover", path, "--rows", "100000", "--to", out).returncode, 2)
 
     def test_wipe_needs_yes_and_then_erases(self):

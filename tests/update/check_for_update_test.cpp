@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fake_update_ports.h"
+#include "ui/string_table.h"
 #include "update/auto_updater.h"
 
 namespace tovane::test {
@@ -149,7 +150,7 @@ TEST_P(CheckForUpdateTest, CodeAndDisk) {
   EXPECT_EQ(rig.Run(), c.code);
   EXPECT_EQ(rig.files.disk, Expected(start, c.changes));
   EXPECT_EQ(rig.server.liveBodies, 0) << "a response was left open";
-  EXPECT_EQ(rig.question.asked, c.asked ? std::vector<std::string>{kUpdateQuestionText} : std::vector<std::string>{});
+  EXPECT_EQ(rig.question.asked, c.asked ? std::vector<std::string>{UiString(kStrUpdateQuestion)} : std::vector<std::string>{});
   // Nothing past the question is fetched unless the user said Yes.
   const bool fetchedExecutable =
       std::find(rig.server.opened.begin(), rig.server.opened.end(), kBase + "Tovane.exe") != rig.server.opened.end();

@@ -6,7 +6,13 @@
 //
 // Usage: gui_driver.exe TOVANE.EXE WORKDIR STEP...
 // Steps, run in order; each fails the run when it does not happen in time:
-//   start                 start Tovane.exe in WORKDIR and wait for its window
+//   start                 start Tovane.exe in WORKDIR, wait for its window and
+//                         check that its labels and buttons read the string
+//                         table's texts in the driver's language
+//   language:LANG         the language the environment chose for the driver
+//                         (and so for Tovane.exe) is LANG (ja or en)
+//   lang:LANG             from now on Tovane.exe starts with TOVANE_LANG=LANG
+//                         and the driver expects texts in LANG
 //   second                start it again: the second must end by itself at
 //                         once, without a window, while the first runs on
 //   drive:X               select drive X in the drive tree ("drive:" alone
@@ -53,13 +59,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/user_language.h"
 #include "platform/wide_win.h"
 #include "ui/string_table.h"
+#include "ui/ui_language.h"
+#include "window_tree.h"
 
 namespace {
 
 using tovane::Narrow;
 using tovane::Widen;
+using tovane::wine_tests::Children;
+using tovane::wine_tests::ClassOf;
 
 constexpr DWORD kStepTimeoutMs = 120000;
 
@@ -82,12 +93,6 @@ bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = kStepTime
   }
 }
 
-std::wstring ClassOf(HWND hwnd) {
-  wchar_t name[128] = {};
-  GetClassNameW(hwnd, name, 128);
-  return name;
-}
-
 std::wstring TextOf(HWND hwnd) {
   // WM_GETTEXT is marshalled across processes by the system.
   wchar_t text[4096] = {};
@@ -104,18 +109,6 @@ std::vector<HWND> TopWindowsOfApp() {
         GetWindowThreadProcessId(hwnd, &pid);
         if (pid == g_app.process.dwProcessId && IsWindowVisible(hwnd))
           reinterpret_cast<std::vector<HWND>*>(out)->push_back(hwnd);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
-std::vector<HWND> Children(HWND parent) {
-  std::vector<HWND> found;
-  EnumChildWindows(
-      parent,
-      [](HWND hwnd, LPARAM out) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(out)->push_back(hwnd);
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&found));
@@ -222,6 +215,34 @@ void Start() {
     return false;
   });
   if (!up) Fail("the main window did not appear");
+  const struct {
+    int id;
+    int text;
+  } labels[] = {{1002, tovane::kStrScan}, {1012, tovane::kStrRecovery}, {1028, tovane::kStrWipe},
+                {1006, tovane::kStrDeletedFiles}, {1021, tovane::kStrFilterLabel}};
+  for (const auto& label : labels) {
+    const std::wstring expected = Widen(tovane::UiString(label.text));
+    if (!WaitFor([&] { return TextOf(Control(label.id)) == expected; }, 10000))
+      Fail("control " + std::to_string(label.id) + " reads \"" + Narrow(TextOf(Control(label.id))) + "\", not string " +
+           std::to_string(label.text));
+  }
+}
+
+const char* LanguageTag(tovane::UiLanguage language) {
+  return language == tovane::UiLanguage::English ? "en" : "ja";
+}
+
+void ExpectLanguage(const std::string& tag) {
+  if (LanguageTag(tovane::CurrentUiLanguage()) != tag)
+    Fail(std::string("the environment chose ") + LanguageTag(tovane::CurrentUiLanguage()) + ", not " + tag);
+}
+
+void ChooseLanguage(const std::string& tag) {
+  const auto language = tovane::ParseLanguageName(tag);
+  if (!language) Fail("no language " + tag);
+  // Started programs inherit the driver's environment.
+  SetEnvironmentVariableW(L"TOVANE_LANG", Widen(tag).c_str());
+  tovane::SetUiLanguage(*language);
 }
 
 void SecondInstance() {
@@ -480,11 +501,11 @@ void About() {
     int id;
     std::wstring text;
   } expected[] = {
-      {IDOK, L"Update Check"},
+      {IDOK, Widen(tovane::UiString(tovane::kStrUpdateCheck))},
       {1024, L"Tovane  version 2.4.8"},
       {1022, Widen(tovane::UiString(tovane::kStrNotice))},
       {1020, Widen(tovane::UiString(tovane::kStrSiteUrl))},
-      {1029, L"\u304A\u307E\u3051"},
+      {1029, Widen(tovane::UiString(tovane::kStrBonus))},
   };
   for (const auto& e : expected) {
     HWND control = GetDlgItem(about, e.id);
@@ -573,6 +594,10 @@ void Run(const std::string& step) {
   const std::string arg = colon == std::string::npos ? std::string() : step.substr(colon + 1);
   if (verb == "start") {
     Start();
+  } else if (verb == "language") {
+    ExpectLanguage(arg);
+  } else if (verb == "lang") {
+    ChooseLanguage(arg);
   } else if (verb == "second") {
     SecondInstance();
   } else if (verb == "drive") {
@@ -629,6 +654,8 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "usage: gui_driver TOVANE.EXE WORKDIR STEP...\n");
     return 2;
   }
+  // As Tovane.exe chooses, from the same environment.
+  tovane::SetUiLanguage(tovane::WindowLanguage(tovane::ProcessEnvironment, tovane::UserInterfaceIsJapanese()));
   g_exe = argv[1];
   g_workdir = argv[2];
   for (int i = 3; i < argc; ++i) Run(Narrow(argv[i]));

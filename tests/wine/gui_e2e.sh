@@ -7,8 +7,14 @@
 # Drives are Wine's raw-drive mapping: "x::" is the image, "x:" an empty
 # folder. A screenshot of the main window after a scan is kept.
 #
-# The Win32 port tests (gui_ports_test.exe), which need a display too, run
-# first on the same X server.
+# The program runs in the language the environment gives it (English here:
+# the locale is C), then once more with TOVANE_LANG=ja for a scan, the About
+# box and a screenshot in Japanese.
+#
+# The Win32 port tests and the layout tests of every window in both
+# languages (gui_ports_test.exe), which need a display too, run first on the
+# same X server; a picture of each window in each language is left in
+# run/shots (the pictures in docs/ are made so).
 #
 # Usage: gui_e2e.sh TOVANE.EXE GUI_DRIVER.EXE GUI_PORTS_TEST.EXE FIXTURE_DIR WORK_DIR
 set -euo pipefail
@@ -36,11 +42,13 @@ export LC_ALL=C.UTF-8
 
 wine_path() { printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; }
 
-# The prefix, made once: Japanese fonts for the dialogs, and a virtual
-# desktop so that windows get title bars without a window manager.
+# The prefix, made once: Japanese fonts for the dialogs and their title bars,
+# and a virtual desktop so that windows get title bars without a window
+# manager. The marker names the Wine version and this setup's revision.
 setup_prefix() {
   local marker=$WINEPREFIX/.tovane-gui
-  [ -f "$marker" ] && [ "$(cat "$marker")" = "$(timeout 60 wine --version)" ] && return 0
+  local made="$(timeout 60 wine --version) japanese-captions"
+  [ -f "$marker" ] && [ "$(cat "$marker")" = "$made" ] && return 0
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   (unset DISPLAY; timeout 300 wineboot -i >/dev/null 2>&1; timeout 120 wineserver -w)
@@ -64,6 +72,10 @@ REGEDIT4
 "ＭＳ ゴシック"="Noto Sans CJK JP"
 "Tahoma"="Noto Sans CJK JP"
 
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
+"MS Shell Dlg"="Noto Sans CJK JP"
+"MS Shell Dlg 2"="Noto Sans CJK JP"
+
 [HKEY_CURRENT_USER\Software\Wine\Explorer]
 "Desktop"="Default"
 
@@ -75,7 +87,7 @@ REGEDIT4
 EOF
   iconv -f UTF-8 -t UTF-16 "$reg.utf8" >"$reg"
   (unset DISPLAY; timeout 60 wine regedit /S "$reg"; timeout 120 wineserver -w)
-  timeout 60 wine --version >"$marker"
+  printf '%s\n' "$made" >"$marker"
 }
 
 # Drive LETTER reads IMAGE raw; the letter is listed through an empty folder.
@@ -121,7 +133,7 @@ ntfs_pick='deleted fragments.bin|file 000.txt|file 003.txt'
 # in the list before it is recovered: it must come out under the new name.
 # After the first instance has closed, the program starts again normally.
 steps=(
-  start second about
+  language:en start second about
   drive: press:1002 box:117=1
   drive:R press:1002 box:135=2 idle "rows:$(W fat-rows.tsv)"
   select: press:1012 box:118=1 press:1028 box:133=1
@@ -137,30 +149,45 @@ steps=(
   drive:U press:1002 box:141=2 idle "select:file 003.txt" press:1028 box:134=1 idle
   press:1002 box:141=2 idle "rows:$(W ntfs-rows-after-wipe.tsv)"
   close start close
+  lang:ja start about drive:R press:1002 box:135=2 idle "select:Quarterly Report.docx|Fragmented file.bin"
+  "signal:$(W shot-ja.request)" "await:$(W shot-ja.done)" close
   "signal:$(W driver.ok)"
 )
 
-# Inside the X server: the driver runs; the screenshot is taken when it asks.
+# Inside the X server: the port and layout tests, then the driver. Either
+# asks for pictures of its windows: DIR/NAME.request holds the window's
+# rectangle; the picture is cut from the screen into DIR/NAME.png, and
+# DIR/NAME.done tells the asker.
+mkdir -p "$run/shots"
 cat >"$run/inside-x.sh" <<EOF
 set -u
-timeout 300 wine "$ports_test" >"$run/ports.log" 2>&1
-echo \$? >"$run/ports.rc"
-( timeout 600 wine "$driver" "$(wine_path "$tovane")" "$(W cwd)" $(printf '%q ' "${steps[@]}") \
-    >"$run/driver.log" 2>&1; echo \$? >"$run/driver.rc" ) &
-for i in \$(seq 1 1200); do
-  [ -f "$run/shot.request" ] && break
-  [ -f "$run/driver.rc" ] && break
+shoot() {
+  local request name w h x y
+  for request in "\$1"/*.request; do
+    [ -f "\$request" ] || continue
+    name=\${request%.request}
+    [ -f "\$name.done" ] && continue
+    sleep 1
+    import -window root "$run/screen.png" || true
+    read -r w h x y <"\$request" || true
+    convert "$run/screen.png" -crop "\${w}x\${h}+\${x}+\${y}" +repage -strip "\$name.png" ||
+      cp "$run/screen.png" "\$name.png" || true
+    touch "\$name.done"
+  done
+}
+( TOVANE_SHOT_DIR="$(W shots)" timeout 300 wine "$ports_test" >"$run/ports.log" 2>&1; echo \$? >"$run/ports.rc" ) &
+for i in \$(seq 1 700); do
+  [ -f "$run/ports.rc" ] && break
+  shoot "$run/shots"
   sleep 0.5
 done
-if [ -f "$run/shot.request" ]; then
-  sleep 2
-  import -window root "$run/screen.png" || true
-  # Cut to the main window, whose rectangle the driver wrote.
-  read -r w h x y <"$run/shot.request" || true
-  convert "$run/screen.png" -crop "\${w}x\${h}+\${x}+\${y}" +repage "$run/screenshot.png" ||
-    cp "$run/screen.png" "$run/screenshot.png" || true
-  touch "$run/shot.done"
-fi
+( timeout 600 wine "$driver" "$(wine_path "$tovane")" "$(W cwd)" $(printf '%q ' "${steps[@]}") \
+    >"$run/driver.log" 2>&1; echo \$? >"$run/driver.rc" ) &
+for i in \$(seq 1 1300); do
+  [ -f "$run/driver.rc" ] && break
+  shoot "$run"
+  sleep 0.5
+done
 wait
 timeout 30 wineserver -k || true
 EOF
@@ -171,5 +198,9 @@ cat "$run/ports.log" >&2 || true
 cat "$run/driver.log" >&2 || true
 rc=$(cat "$run/driver.rc" 2>/dev/null || echo 99)
 [ "$rc" = 0 ] && [ -f "$run/driver.ok" ] || { echo "gui_e2e: the driver failed ($rc)" >&2; exit 1; }
+
+cp "$run/shot.png" "$run/screenshot.png" 2>/dev/null || true
+cp "$run/shot-ja.png" "$run/shots/main-ja.png" 2>/dev/null || true
+cp "$run/shot.png" "$run/shots/main-en.png" 2>/dev/null || true
 
 python3 "$here/gui_e2e_check.py" "$run" "$fixtures" "$tovane"

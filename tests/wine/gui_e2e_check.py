@@ -113,6 +113,9 @@ for folder in (os.path.join(run, "cwd"), os.path.dirname(tovane)):
     check(not any(n.lower() == "tovane.ini" for n in os.listdir(folder)), f"a Tovane.ini exists in {folder}")
 
 check(os.path.isfile(os.path.join(run, "screenshot.png")), "no screenshot")
+for name in ("main", "about", "wait", "box"):
+    for lang in ("ja", "en"):
+        check(os.path.isfile(os.path.join(run, "shots", f"{name}-{lang}.png")), f"no screenshot {name}-{lang}.png")
 
 if failures:
     for f in failures:

@@ -6,10 +6,13 @@ target_link_libraries(gui_driver PRIVATE tovane_ui comctl32 shell32)
 target_link_options(gui_driver PRIVATE -municode)
 tovane_strict(gui_driver)
 
-# The ports on real controls with a worker thread; needs a display, so
+# The ports on real controls with a worker thread, and Tovane.exe's windows
+# (its own templates and code) in both languages; needs a display, so
 # gui_e2e.sh runs it on its X server.
-add_executable(gui_ports_test ${CMAKE_CURRENT_LIST_DIR}/gui_ports_test.cpp)
-target_link_libraries(gui_ports_test PRIVATE tovane_win32_ui GTest::gtest_main)
+set(win32_dir ${PROJECT_SOURCE_DIR}/src/win32)
+add_executable(gui_ports_test ${CMAKE_CURRENT_LIST_DIR}/gui_ports_test.cpp ${CMAKE_CURRENT_LIST_DIR}/dialog_layout_test.cpp
+               ${win32_dir}/main_dialog_commands.cpp ${win32_dir}/update_button.cpp ${win32_dir}/tovane.rc)
+target_link_libraries(gui_ports_test PRIVATE tovane_win32_ui tovane_commands tovane_update GTest::gtest_main)
 tovane_strict(gui_ports_test)
 
 # The FAT and NTFS volumes of tests/fixtures/build_fixtures.sh: this build's

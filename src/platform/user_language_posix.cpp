@@ -1,0 +1,7 @@
+#include "platform/user_language.h"
+
+namespace tovane {
+
+bool UserInterfaceIsJapanese() { return false; }
+
+}  // namespace tovane
