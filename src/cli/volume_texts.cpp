@@ -8,22 +8,20 @@
 namespace tovane::cli {
 namespace {
 
-int DefectTextId(GptDefect defect) {
+std::string DefectText(GptDefect defect) {
   switch (defect) {
-    case GptDefect::NoSignature: return kStrGptNoSignature;
-    case GptDefect::BadHeaderSize: return kStrGptBadHeaderSize;
-    case GptDefect::BadHeaderCrc: return kStrGptBadHeaderCrc;
-    case GptDefect::WrongPlace: return kStrGptWrongPlace;
-    case GptDefect::EntriesOutOfRange: return kStrGptEntriesOutOfRange;
-    case GptDefect::EntriesUnreadable: return kStrGptEntriesUnreadable;
-    case GptDefect::BadEntriesCrc: return kStrGptBadEntriesCrc;
-    case GptDefect::Unreadable: return kStrGptUnreadable;
+    case GptDefect::NoSignature: return UiString(kStrGptNoSignature);
+    case GptDefect::BadHeaderSize: return UiString(kStrGptBadHeaderSize);
+    case GptDefect::BadHeaderCrc: return UiString(kStrGptBadHeaderCrc);
+    case GptDefect::WrongPlace: return UiString(kStrGptWrongPlace);
+    case GptDefect::EntriesOutOfRange: return UiString(kStrGptEntriesOutOfRange);
+    case GptDefect::EntriesUnreadable: return UiString(kStrGptEntriesUnreadable);
+    case GptDefect::BadEntriesCrc: return UiString(kStrGptBadEntriesCrc);
+    case GptDefect::Unreadable: return UiString(kStrGptUnreadable);
     case GptDefect::None: break;
   }
-  return kStrGptSound;
+  return UiString(kStrGptSound);
 }
-
-std::string DefectText(GptDefect defect) { return UiString(DefectTextId(defect)); }
 
 std::string Number(uint64_t n) { return std::to_string(n); }
 
