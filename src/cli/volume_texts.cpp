@@ -2,44 +2,55 @@
 
 #include <cstdio>
 
-#include "platform/system_error.h"
+#include "ui/message_port.h"
+#include "ui/string_table.h"
 
 namespace tovane::cli {
 namespace {
 
-const char* DefectText(GptDefect defect) {
+std::string DefectText(GptDefect defect) {
   switch (defect) {
-    case GptDefect::NoSignature: return "no signature";
-    case GptDefect::BadHeaderSize: return "bad header size";
-    case GptDefect::BadHeaderCrc: return "bad header CRC";
-    case GptDefect::WrongPlace: return "it names another LBA as its own";
-    case GptDefect::EntriesOutOfRange: return "entry size, count or place out of range";
-    case GptDefect::EntriesUnreadable: return "its entries cannot be read";
-    case GptDefect::BadEntriesCrc: return "bad CRC of its entries";
-    case GptDefect::Unreadable: return "cannot be read";
+    case GptDefect::NoSignature: return UiString(kStrGptNoSignature);
+    case GptDefect::BadHeaderSize: return UiString(kStrGptBadHeaderSize);
+    case GptDefect::BadHeaderCrc: return UiString(kStrGptBadHeaderCrc);
+    case GptDefect::WrongPlace: return UiString(kStrGptWrongPlace);
+    case GptDefect::EntriesOutOfRange: return UiString(kStrGptEntriesOutOfRange);
+    case GptDefect::EntriesUnreadable: return UiString(kStrGptEntriesUnreadable);
+    case GptDefect::BadEntriesCrc: return UiString(kStrGptBadEntriesCrc);
+    case GptDefect::Unreadable: return UiString(kStrGptUnreadable);
     case GptDefect::None: break;
   }
-  return "sound";
+  return UiString(kStrGptSound);
 }
 
 std::string Number(uint64_t n) { return std::to_string(n); }
 
 std::string Described(const Partition& p) {
-  std::string text = "partition " + std::to_string(p.index) + ", " + FileSystemName(p.fs.kind);
-  if (!p.fs.label.empty()) text += " \"" + p.fs.label + "\"";
-  return text + ", " + SizeText(p.size) + " at byte " + Number(p.start);
+  // A label is the volume's own name: quoted the same in every language.
+  std::string fileSystem = FileSystemName(p.fs.kind);
+  if (!p.fs.label.empty()) fileSystem += " \"" + p.fs.label + "\"";
+  return UiFormat(kStrVolDescribed, {Number(p.index), fileSystem, SizeText(p.size), Number(p.start)});
 }
 
 }  // namespace
 
-const char* VolumeColumnHeading(int column) {
-  static const char* const kHeadings[] = {"#", "start", "size", "type", "file system", "label"};
-  return column >= 0 && column < 6 ? kHeadings[column] : "";
+std::string VolumeColumnHeading(int column) {
+  static const int kHeadings[] = {kStrVolColStart, kStrVolColSize, kStrVolColType, kStrVolColFileSystem,
+                                  kStrVolColLabel};
+  if (column == 0) return "#";
+  return column > 0 && column < 6 ? UiString(kHeadings[column - 1]) : std::string();
+}
+
+std::string FileSystemText(FileSystemKind kind) {
+  if (kind == FileSystemKind::Empty) return UiString(kStrVolFsEmpty);
+  if (kind == FileSystemKind::Unknown) return UiString(kStrVolFsUnknown);
+  return FileSystemName(kind);
 }
 
 std::string SizeText(uint64_t bytes) {
-  static const char* const kUnits[] = {"bytes", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
-  if (bytes < 1024) return Number(bytes) + " bytes";
+  // Unit symbols are the same in every language; "bytes" is a word.
+  static const char* const kUnits[] = {"", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  if (bytes < 1024) return UiFormat(kStrVolBytes, {Number(bytes)});
   double value = static_cast<double>(bytes);
   int unit = 0;
   while (value >= 1024 && unit < 6) {  // at most six steps: 2^64 bytes are 16 EiB
@@ -52,77 +63,58 @@ std::string SizeText(uint64_t bytes) {
 }
 
 std::string NoteText(const LayoutNote& note, const DiskLayout& layout) {
-  const std::string partition = "partition " + std::to_string(note.partition);
+  const std::string partition = std::to_string(note.partition);
   switch (note.kind) {
     case LayoutNote::Kind::GptBackupUsed:
-      return std::string("the primary GPT header is damaged (") + DefectText(note.defect) +
-             "); the backup header at LBA " + Number(note.value) + " was read instead";
+      return UiFormat(kStrNoteGptBackupUsed, {DefectText(note.defect), Number(note.value)});
     case LayoutNote::Kind::GptUnreadable:
-      return std::string("neither GPT header can be used (primary: ") + DefectText(note.defect) +
-             "; backup: " + DefectText(note.backupDefect) + ")";
-    case LayoutNote::Kind::GptWithoutProtectiveMbr:
-      return "a GPT was read although no protective MBR announces it";
-    case LayoutNote::Kind::ExtendedLoop:
-      return "the chain of logical partitions loops back to LBA " + Number(note.value) + "; it was read up to there";
-    case LayoutNote::Kind::ExtendedTooLong:
-      return "the chain of logical partitions goes on past " + Number(note.value) +
-             " boot records; the rest was not read";
-    case LayoutNote::Kind::ExtendedBroken:
-      return "the chain of logical partitions breaks at LBA " + Number(note.value) +
-             " (outside its extended partition, unreadable, or not a boot record)";
+      return UiFormat(kStrNoteGptUnreadable, {DefectText(note.defect), DefectText(note.backupDefect)});
+    case LayoutNote::Kind::GptWithoutProtectiveMbr: return UiString(kStrNoteGptWithoutProtectiveMbr);
+    case LayoutNote::Kind::ExtendedLoop: return UiFormat(kStrNoteExtendedLoop, {Number(note.value)});
+    case LayoutNote::Kind::ExtendedTooLong: return UiFormat(kStrNoteExtendedTooLong, {Number(note.value)});
+    case LayoutNote::Kind::ExtendedBroken: return UiFormat(kStrNoteExtendedBroken, {Number(note.value)});
     case LayoutNote::Kind::PastEnd:
       for (const Partition& p : layout.partitions)
-        if (p.index == note.partition && p.size == 0) return partition + " starts past the end of the disk";
-      return partition + " reaches past the end of the disk (its entry claims " + Number(note.value) +
-             " bytes); it is cut where the disk ends";
-    case LayoutNote::Kind::BadEntry:
-      return "partition entry " + std::to_string(note.partition) +
-             " is invalid (it ends before it starts, or beyond 64-bit offsets); it is left out";
-    case LayoutNote::Kind::Overlap:
-      return "partitions " + std::to_string(note.other) + " and " + std::to_string(note.partition) + " overlap";
+        if (p.index == note.partition && p.size == 0) return UiFormat(kStrNoteStartsPastEnd, {partition});
+      return UiFormat(kStrNoteReachesPastEnd, {partition, Number(note.value)});
+    case LayoutNote::Kind::BadEntry: return UiFormat(kStrNoteBadEntry, {partition});
+    case LayoutNote::Kind::Overlap: return UiFormat(kStrNoteOverlap, {std::to_string(note.other), partition});
     case LayoutNote::Kind::Unreadable:
-      return partition + " cannot be read: " + SystemErrorText(static_cast<int>(note.value));
+      return UiFormat(kStrNotePartitionUnreadable, {partition, ResultText(static_cast<Result>(note.value))});
     case LayoutNote::Kind::FileSystemLarger:
-      return "the file system of " + partition + " says it spans " + Number(note.value) +
-             " bytes, more than the partition holds";
+      return UiFormat(kStrNoteFileSystemLarger, {partition, Number(note.value)});
   }
   return {};
 }
 
 std::string ChosenVolumeText(const std::string& source, const Partition& partition) {
-  return source + " holds one volume tovane can read: " + Described(partition) + "; using it";
+  return UiFormat(kStrVolChosen, {source, Described(partition)});
 }
 
-std::string SeveralVolumesText(const std::string& source) {
-  return source + " holds several volumes; choose one with --partition N:";
-}
+std::string SeveralVolumesText(const std::string& source) { return UiFormat(kStrVolSeveral, {source}); }
 
-std::string NoReadableVolumeText(const std::string& source) {
-  return source + " holds no volume tovane can read (NTFS, FAT or exFAT):";
-}
+std::string NoReadableVolumeText(const std::string& source) { return UiFormat(kStrVolNoneReadable, {source}); }
 
-std::string NoPartitionTableText(const std::string& source) {
-  return source + " has no partition table; --partition needs one (--offset BYTES names a volume anywhere)";
-}
+std::string NoPartitionTableText(const std::string& source) { return UiFormat(kStrVolNoPartitionTable, {source}); }
 
 std::string NoSuchPartitionText(const std::string& source, int index) {
-  return source + " has no partition " + std::to_string(index) + ":";
+  return UiFormat(kStrVolNoSuchPartition, {source, std::to_string(index)});
 }
 
 std::string PartitionPastEndText(const std::string& source, int index) {
-  return "partition " + std::to_string(index) + " starts past the end of " + source;
+  return UiFormat(kStrVolPartitionPastEnd, {std::to_string(index), source});
 }
 
 std::string UnreadablePartitionText(int index, const char* fileSystem) {
-  return "partition " + std::to_string(index) + " holds " + fileSystem + ", which tovane cannot read";
+  return UiFormat(kStrVolUnreadablePartition, {std::to_string(index), fileSystem});
 }
 
 std::string OffsetPastEndText(const std::string& source, uint64_t offset, uint64_t size) {
-  return "--offset " + Number(offset) + " lies at or past the end of " + source + " (" + Number(size) + " bytes)";
+  return UiFormat(kStrVolOffsetPastEnd, {Number(offset), source, Number(size)});
 }
 
 std::string CannotReadSourceText(const std::string& source, int code) {
-  return "cannot read " + source + ": " + SystemErrorText(code);
+  return UiFormat(kStrVolCannotRead, {source, ResultText(static_cast<Result>(code))});
 }
 
 }  // namespace tovane::cli

@@ -1,6 +1,7 @@
 #pragma once
-// The command line's own texts about disks, partitions and volumes, in one
-// place: English for now, ready to move into the string table.
+// The command line's own texts about disks, partitions and volumes, from the
+// string table in the language chosen at start. File-system and partition
+// type names are names and stay as they are.
 
 #include <cstdint>
 #include <string>
@@ -10,9 +11,13 @@
 namespace tovane::cli {
 
 // The heading of the volumes table (index, start, size, type, file system, label).
-const char* VolumeColumnHeading(int column);
+std::string VolumeColumnHeading(int column);
 
-// "16.0 MiB"
+// The file-system column of the table: the name, or a word for a volume of
+// zeros and for one we do not recognise.
+std::string FileSystemText(FileSystemKind kind);
+
+// "16.0 MiB"; under 1 KiB "512 bytes"
 std::string SizeText(uint64_t bytes);
 
 // One line about damage or oddities of the partition table.

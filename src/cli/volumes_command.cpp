@@ -6,6 +6,7 @@
 #include "cli/volume_texts.h"
 #include "platform/result_codes.h"
 #include "platform/volume_identity.h"
+#include "ui/string_table.h"
 
 namespace tovane::cli {
 namespace {
@@ -72,7 +73,7 @@ void WriteVolumesTable(std::ostream& out, const DiskLayout& layout) {
   for (const Partition& p : layout.partitions) {
     const bool table = layout.table != TableKind::None;
     lines.push_back({table ? std::to_string(p.index) : "-", std::to_string(p.start), SizeText(p.size),
-                     table ? p.type : "-", FileSystemName(p.fs.kind), p.fs.label});
+                     table ? p.type : "-", FileSystemText(p.fs.kind), p.fs.label});
   }
   // Numbers on the right.
   WriteColumns(out, lines, {true, true, true});
@@ -99,7 +100,8 @@ void WriteVolumesJson(std::ostream& out, const DiskLayout& layout) {
 }
 
 void WriteNotes(std::ostream& out, const DiskLayout& layout) {
-  for (const LayoutNote& note : layout.notes) out << "tovane: note: " << NoteText(note, layout) << "\n";
+  for (const LayoutNote& note : layout.notes)
+    out << "tovane: " << UiString(kStrCliNote) << NoteText(note, layout) << "\n";
 }
 
 int RunVolumes(const Options& options) {

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "cli/cli_options.h"
+#include "cli/volume_texts.h"
+#include "cli/volumes_command.h"
 #include "ui/ui_language.h"
 
 namespace tovane::cli {
@@ -107,6 +112,99 @@ TEST(CliLanguageTest, UsageAndErrorsSpeakTheChosenLanguage) {
   EXPECT_EQ(error, "不明な形式です: xml");
   EXPECT_EQ(Usage("scan").rfind("使い方: tovane scan SOURCE", 0), 0u);
   EXPECT_NE(Usage("recover").find("  --manifest FILE"), std::string::npos);
+}
+
+
+// A lowercase word of four letters or more that is neither an option nor the
+// program's name: English left in a Japanese text.
+std::string EnglishWordIn(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    size_t end = i;
+    while (end < text.size() && std::islower(static_cast<unsigned char>(text[end]))) ++end;
+    const std::string word = text.substr(i, end - i);
+    if (word.size() >= 4 && word != "tovane" && (i == 0 || text[i - 1] != '-')) return word;
+    i = end > i ? end : i + 1;
+  }
+  return {};
+}
+
+TEST(CliLanguageTest, DiskTextsSpeakTheChosenLanguage) {
+  using Kind = LayoutNote::Kind;
+  DiskLayout layout;
+  layout.table = TableKind::Gpt;
+  Partition ntfs;
+  ntfs.index = 2;
+  ntfs.start = 1048576;
+  ntfs.size = 16 << 20;
+  ntfs.type = "Microsoft basic data";
+  ntfs.fs = {FileSystemKind::Ntfs, 16 << 20, "DATA"};
+  Partition gone;
+  gone.index = 3;
+  gone.start = 1 << 30;
+  layout.partitions = {ntfs, gone};
+  const std::string source = "/dev/sdb";
+  // Every note and every GPT defect, then each line about choosing a volume.
+  const std::vector<std::pair<std::string, std::function<std::string()>>> texts = {
+      {"the primary GPT header is damaged (bad header CRC); the backup header at LBA 131071 was read instead",
+       [&] { return NoteText({Kind::GptBackupUsed, 0, 0, 131071, GptDefect::BadHeaderCrc}, layout); }},
+      {"neither GPT header can be used (primary: no signature; backup: cannot be read)",
+       [&] { return NoteText({Kind::GptUnreadable, 0, 0, 0, GptDefect::NoSignature, GptDefect::Unreadable}, layout); }},
+      {"neither GPT header can be used (primary: bad header size; backup: it names another LBA as its own)",
+       [&] { return NoteText({Kind::GptUnreadable, 0, 0, 0, GptDefect::BadHeaderSize, GptDefect::WrongPlace}, layout); }},
+      {"neither GPT header can be used (primary: entry size, count or place out of range; backup: its entries cannot "
+       "be read)",
+       [&] {
+         return NoteText({Kind::GptUnreadable, 0, 0, 0, GptDefect::EntriesOutOfRange, GptDefect::EntriesUnreadable},
+                         layout);
+       }},
+      {"neither GPT header can be used (primary: bad CRC of its entries; backup: sound)",
+       [&] { return NoteText({Kind::GptUnreadable, 0, 0, 0, GptDefect::BadEntriesCrc, GptDefect::None}, layout); }},
+      {"a GPT was read although no protective MBR announces it",
+       [&] { return NoteText({Kind::GptWithoutProtectiveMbr}, layout); }},
+      {"the chain of logical partitions loops back to LBA 2048; it was read up to there",
+       [&] { return NoteText({Kind::ExtendedLoop, 0, 0, 2048}, layout); }},
+      {"the chain of logical partitions goes on past 256 boot records; the rest was not read",
+       [&] { return NoteText({Kind::ExtendedTooLong, 0, 0, 256}, layout); }},
+      {"the chain of logical partitions breaks at LBA 4096 (outside its extended partition, unreadable, or not a boot "
+       "record)",
+       [&] { return NoteText({Kind::ExtendedBroken, 0, 0, 4096}, layout); }},
+      {"partition 3 starts past the end of the disk", [&] { return NoteText({Kind::PastEnd, 3, 0, 4096}, layout); }},
+      {"partition 2 reaches past the end of the disk (its entry claims 33554432 bytes); it is cut where the disk ends",
+       [&] { return NoteText({Kind::PastEnd, 2, 0, 32 << 20}, layout); }},
+      {"partition entry 5 is invalid (it ends before it starts, or beyond 64-bit offsets); it is left out",
+       [&] { return NoteText({Kind::BadEntry, 5}, layout); }},
+      {"partitions 2 and 3 overlap", [&] { return NoteText({Kind::Overlap, 3, 2}, layout); }},
+      {"partition 2 cannot be read: Data error: part of the data could not be read.",
+       [&] { return NoteText({Kind::Unreadable, 2, 0, kErrCrc}, layout); }},
+      {"the file system of partition 2 says it spans 33554432 bytes, more than the partition holds",
+       [&] { return NoteText({Kind::FileSystemLarger, 2, 0, 32 << 20}, layout); }},
+      {"/dev/sdb holds one volume tovane can read: partition 2, NTFS \"DATA\", 16.0 MiB at byte 1048576; using it",
+       [&] { return ChosenVolumeText(source, ntfs); }},
+      {"/dev/sdb holds several volumes; choose one with --partition N:", [&] { return SeveralVolumesText(source); }},
+      {"/dev/sdb holds no volume tovane can read (NTFS, FAT or exFAT):", [&] { return NoReadableVolumeText(source); }},
+      {"/dev/sdb has no partition table; --partition needs one (--offset BYTES names a volume anywhere)",
+       [&] { return NoPartitionTableText(source); }},
+      {"/dev/sdb has no partition 7:", [&] { return NoSuchPartitionText(source, 7); }},
+      {"partition 3 starts past the end of /dev/sdb", [&] { return PartitionPastEndText(source, 3); }},
+      {"partition 1 holds ext4, which tovane cannot read", [&] { return UnreadablePartitionText(1, "ext4"); }},
+      {"--offset 8388608 lies at or past the end of /dev/sdb (4194304 bytes)",
+       [&] { return OffsetPastEndText(source, 8388608, 4194304); }},
+      {"cannot read /dev/sdb: Data error: part of the data could not be read.",
+       [&] { return CannotReadSourceText(source, kErrCrc); }},
+      {"512 bytes", [] { return SizeText(512); }},
+  };
+  for (const auto& [english, text] : texts) {
+    SetUiLanguage(kEn);
+    EXPECT_EQ(text(), english);
+    SetUiLanguage(kJa);
+    const std::string japanese = text();
+    EXPECT_NE(japanese, english);
+    EXPECT_EQ(EnglishWordIn(japanese), "") << japanese;
+  }
+  // Units are the same everywhere; only "bytes" is a word.
+  EXPECT_EQ(SizeText(16 << 20), "16.0 MiB");
+  EXPECT_EQ(SizeText(512), "512 バイト");
+  SetUiLanguage(kEn);
 }
 
 }  // namespace

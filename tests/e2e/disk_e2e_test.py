@@ -12,6 +12,7 @@ import hashlib
 import io
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -22,8 +23,14 @@ TOVANE = None
 FIXTURES = None
 
 
-def run(*args):
-    return subprocess.run([TOVANE, *args], capture_output=True, stdin=subprocess.DEVNULL, timeout=600)
+# Texts are compared in English unless a test asks for a language.
+LOCALE = {"LC_ALL": "C.UTF-8", "LC_MESSAGES": "", "LANG": "", "TOVANE_LANG": "en"}
+
+
+def run(*args, env=None):
+    environment = {**os.environ, **LOCALE, **(env or {})}
+    return subprocess.run([TOVANE, *args], capture_output=True, stdin=subprocess.DEVNULL, timeout=600,
+                          env=environment)
 
 
 def disk(name):
@@ -98,6 +105,45 @@ class Volumes(unittest.TestCase):
             listed = json.loads(run("volumes", windows, "--format", "json").stdout)
             self.assertEqual([(v["index"], v["start"], v["filesystem"]) for v in listed], [(1, 65536, "NTFS")])
         self.assertEqual(run("volumes", "/no/such/disk.img").returncode, 1)
+
+
+class Languages(unittest.TestCase):
+    def test_tsv_and_json_are_the_same_in_both_languages_and_the_table_and_notes_are_not(self):
+        out, err = {}, {}
+        for lang in ["ja", "en"]:
+            for form in ["tsv", "json", "table"]:
+                result = run("volumes", disk("gpt-badcrc"), "--format", form, env={"TOVANE_LANG": lang})
+                self.assertEqual(result.returncode, 0, result.stderr)
+                out[lang, form] = result.stdout
+                err[lang, form] = result.stderr.decode("utf-8")
+        self.assertEqual(out["ja", "tsv"], out["en", "tsv"])
+        self.assertEqual(out["ja", "json"], out["en", "json"])
+        self.assertTrue(out["ja", "tsv"].startswith(b"index\tstart\tsize\ttype\tfilesystem\tlabel\n"))
+        self.assertIn(b'"filesystem": "empty"', out["ja", "json"])
+        table = {lang: [re.split(" {2,}", line.strip()) for line in out[lang, "table"].decode("utf-8").splitlines()]
+                 for lang in ["ja", "en"]}
+        self.assertEqual(table["en"][0], ["#", "start", "size", "type", "file system", "label"])
+        self.assertEqual(table["ja"][0], ["#", "開始位置", "サイズ", "種類", "ファイルシステム", "ラベル"])
+        # Names stay names; the words of the table follow the language.
+        self.assertEqual(table["ja"][1:6], table["en"][1:6])
+        self.assertEqual(table["en"][5][3:], ["Linux swap", "Linux swap", "tovswap"])
+        self.assertEqual(table["en"][6][-1], "empty")
+        self.assertEqual(table["ja"][6][-1], "空")
+        self.assertIn("tovane: note: the primary GPT header is damaged (bad header CRC)", err["en", "table"])
+        self.assertIn("tovane: 注意: GPT のプライマリヘッダーが壊れています (ヘッダーの CRC が不一致)", err["ja", "table"])
+        for form in ["tsv", "json"]:
+            self.assertEqual(err["ja", form], err["ja", "table"])
+
+    def test_the_choice_of_a_volume_is_told_in_the_language(self):
+        several = run("scan", disk("mbr"), env={"TOVANE_LANG": "ja"})
+        self.assertEqual(several.returncode, 2)
+        err = several.stderr.decode("utf-8")
+        self.assertIn("には複数のボリュームがあります。--partition N で 1 つ選んでください:", err)
+        self.assertIn("ファイルシステム", err)
+        one = run("scan", disk("single"), "--format", "tsv", env={"TOVANE_LANG": "ja"})
+        self.assertEqual(one.returncode, 0, one.stderr)
+        self.assertIn("パーティション 2、NTFS \"TOVANE512\"", one.stderr.decode("utf-8"))
+        self.assertEqual(one.stdout, scan(disk("single"))[1].encode("utf-8"))
 
 
 class ChoosingTheVolume(unittest.TestCase):
