@@ -31,7 +31,6 @@ constexpr uint32_t kFirstRecord = 16;
 constexpr size_t kMaxRecords = 4;
 // The data parse allocates what the record claims, up to 1 GiB by design;
 // claims above this are left to the unit tests, so that each run stays fast.
-constexpr uint64_t kMaxDataParse = 16u << 20;
 
 class InputRecords : public RecordSource {
  public:
@@ -53,7 +52,7 @@ bool Inside(std::span<const uint8_t> part, std::span<const uint8_t> whole) {
 }
 
 // A drive whose MFT loaded from a minimal volume, for the full scan's
-// record buffer; one per record size.
+// records; one per record size.
 CNTFSDrive& FullScanDrive(uint32_t recordSize) {
   static std::array<std::unique_ptr<CNTFSDrive>, 2> drives;
   auto& drive = drives[recordSize == 4096 ? 1 : 0];
@@ -69,7 +68,6 @@ CNTFSDrive& FullScanDrive(uint32_t recordSize) {
     drive->SetVolumeOrigin(0, 512, false);
     uint32_t count = 0;
     FUZZ_CHECK(drive->Initialize(&count) == kOk);
-    drive->EmptyRecordBuffer();
   }
   return *drive;
 }
@@ -109,7 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Names only, both as the normal scan (in-use records refused) and as a
   // live record's details are asked.
-  uint64_t dataClaim = 0;
   for (const bool rejectInUse : {true, false}) {
     CMFTRecord parser;
     prepare(parser);
@@ -118,11 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(code == kOk || code == kResultRecordUnusable || code == kResultValueOutside);
     if (code != kOk) continue;
     FUZZ_CHECK(Inside(parser.Name(), record));
-    if (parser.HasUnnamedData()) {
-      const auto& h = parser.DataHeader();
-      dataClaim = h.nonResident ? std::max(h.allocatedSize, h.dataSize) : h.valueLength;
-      if (h.nonResident && h.allocatedSize == 0) dataClaim = UINT64_MAX;
-    }
   }
   {
     CMFTRecord parser;
@@ -133,17 +125,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (code == kOk) FUZZ_CHECK(Inside(parser.Name(), record));
   }
 
-  // The data parse of record 0 of an MFT.
-  if (dataClaim <= kMaxDataParse) {
-    CMFTRecord parser;
-    prepare(parser);
-    MftRunTable runs;
-    const int code = parser.ReadMftData(record, &runs);
-    FUZZ_CHECK(code == kOk || code == kErrFileNotFound || code == kErrOutOfMemory || code == kResultTooFragmented ||
-               code == kResultRecordUnusable || code == kResultValueOutside);
-    FUZZ_CHECK(parser.DataLength() <= parser.Data().size());
-    FUZZ_CHECK(runs.count == runs.lengths.size() && runs.count == runs.offsets.size() &&
-               runs.count == runs.vcns.size());
+  // Where an MFT lies, read from its record 0: its runs, and those its
+  // extension records hold (fetched from the input as the volume).
+  {
+    ParsedRecord parsed;
+    if (ParseFileRecord(record, recordSize, false, &parsed) == kOk) {
+      const ClusterReader clusters(&volume, 0, clusterSize, volume.Size() / clusterSize, &messages);
+      MftLayout layout;
+      const int code = ReadMftLayout(record, parsed, recordSize, clusters, &layout);
+      FUZZ_CHECK(code == kOk || code == kResultTooFragmented || code == kResultNoMft || code == kResultValueOutside ||
+                 code == kErrInvalidParameter);
+      const MftRunTable& runs = layout.runs;
+      FUZZ_CHECK(runs.count == runs.lengths.size() && runs.count == runs.offsets.size() &&
+                 runs.count == runs.vcns.size());
+      FUZZ_CHECK(layout.dataSize <= volume.Size() || volume.Size() == 0);
+      FUZZ_CHECK(Inside(layout.fileName, record) || Inside(layout.fileName, layout.nameRecord));
+    }
   }
 
   // What recovery writes: the unnamed stream and every named one.
@@ -171,21 +168,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  // The full scan's buffer: the records as one found unit.
+  // The full scan: the records as one found unit.
   {
     CNTFSDrive& drive = FullScanDrive(recordSize);
     const uint32_t unit = drive.FullScanUnitSize();
-    // A few units at a time: the buffer grows with each one.
-    if (drive.AppendedClusters() >= 64) drive.EmptyRecordBuffer();
     std::vector<uint8_t> bytes(unit, 0);
     std::copy(data, data + std::min<size_t>(size, unit), bytes.begin());
-    FUZZ_CHECK(drive.AppendFoundCluster(bytes.data()) == kOk);
     const uint32_t perUnit = unit / recordSize;
-    const uint32_t first = (drive.AppendedClusters() - 1) * perUnit;
     FileDetail detail;
     for (uint32_t j = 0; j < perUnit; ++j) {
-      CheckDetail(drive.GetFileDetail(first + j, &detail, j % 2 == 0), detail);
-      CheckDetail(drive.GetRecordDetail(first + j, &detail, false), detail);
+      const auto found = std::span<const uint8_t>(bytes).subspan(size_t{j} * recordSize, recordSize);
+      CheckDetail(drive.DetailOfFoundRecord(found, &detail), detail);
     }
   }
   return 0;

@@ -1,8 +1,9 @@
 // An NTFS volume: the input is the start of the volume (boot sector, MFT,
-// some data), the rest of a 4 MiB volume reads as zeros. The drive loads
-// the MFT as the scan does, every record from 16 on is asked for its
-// details with its folder path, and every record the scan would list is
-// recovered (its data and its named streams) into a counting destination.
+// some data), the rest of a 4 MiB volume reads as zeros. The drive scans
+// the MFT as the normal scan does; every record from 16 on is also asked
+// for alone (as recovery asks), with its folder path; and every record the
+// scan lists is recovered (its data and its named streams) into a counting
+// destination.
 
 #include <vector>
 
@@ -28,23 +29,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (loaded != kOk) return 0;
   FUZZ_CHECK(count == drive.RecordCount());
 
-  // The normal scan's loop, as the scan worker runs it.
-  const NameFilter all;
-  std::vector<std::pair<uint32_t, FileDetail>> listed;
-  FileDetail detail;
-  for (uint32_t i = 16;; ++i) {
-    const int code = drive.GetFileDetail(i, &detail, true);
-    if (code == kResultIndexPastMft) {
-      FUZZ_CHECK(i >= count);
-      break;
+  // The normal scan, as the scan worker runs it.
+  struct Listed : DeletedRecordSink {
+    NameFilter all;
+    uint32_t last = 15;
+    std::vector<std::pair<uint32_t, FileDetail>> rows;
+    void OnRecord(uint32_t index, const FileDetail& detail) override {
+      FUZZ_CHECK(index > last);  // in record order, each once
+      last = index;
+      FUZZ_CHECK(!detail.inUse);
+      FUZZ_CHECK(IsValidUtf8(detail.name) && IsValidUtf8(detail.path));
+      if (NtfsEntryListed(detail.name, detail.IsFolder(), detail.size, true, all)) rows.emplace_back(index, detail);
     }
-    FUZZ_CHECK(i < count);
-    FUZZ_CHECK(code == kOk || code == kResultRecordUnusable || code == kResultValueOutside);
-    if (code != kOk) continue;
-    FUZZ_CHECK(!detail.inUse);
-    FUZZ_CHECK(IsValidUtf8(detail.name) && IsValidUtf8(detail.path));
-    if (NtfsEntryListed(detail.name, detail.IsFolder(), detail.size, true, all)) listed.emplace_back(i, detail);
+  } found;
+  const int scanned = drive.ScanDeleted(found, nullptr, nullptr);
+  FUZZ_CHECK(scanned == kOk || scanned == kResultMftUnreadable);
+  FUZZ_CHECK(wait.openCount() == 0);
+  const auto& listed = found.rows;
+  // Each record asked for alone: what recovery asks of a row.
+  FileDetail detail;
+  for (uint32_t i = 16; i < count && i < 16 + 512; ++i) {
+    const int code = drive.GetFileDetail(i, &detail, true);
+    FUZZ_CHECK(code == kOk || code == kResultRecordUnusable || code == kResultValueOutside || code == kErrHandleEof ||
+               code == kErrInvalidParameter);
+    if (code == kOk) FUZZ_CHECK(IsValidUtf8(detail.name) && IsValidUtf8(detail.path));
   }
+  FUZZ_CHECK(drive.GetFileDetail(count, &detail, true) == kResultIndexPastMft);
   // Live records are read the same way (recovery of a folder asks for them
   // through the paths).
   for (uint32_t i = 0; i < 16 && i < count; ++i) drive.GetRecordDetail(i, &detail, true);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "ntfs/mft_layout.h"
 #include "ntfs/mft_record.h"
 #include "ntfs/run_list.h"
 #include "platform/le_reader.h"

@@ -24,6 +24,7 @@
 #include "fat_image_builder.h"
 #include "hand_built_ntfs.h"
 #include "ntfs/boot_sector.h"
+#include "ntfs/file_record.h"
 #include "ntfs/fixups.h"
 #include "ntfs/mft_record.h"
 #include "ntfs/ntfs_drive.h"
@@ -277,12 +278,13 @@ void FromNtfsImage(const fs::path& path, uint64_t offset, const std::string& tag
   uint32_t count = 0;
   if (drive.Initialize(&count) != kOk) return;
   const uint32_t rs = drive.RecordSize();
-  const auto mft = drive.MftBuffer();
+  std::vector<uint8_t> raw(rs);
   int records = 0;
   int units = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    const auto raw = mft.subspan(size_t{i} * rs, rs);
-    if (raw[0] != 'F' || raw[1] != 'I' || raw[2] != 'L' || raw[3] != 'E') continue;
+    // The record as it lies on the volume, its update sequence not applied.
+    uint64_t at = 0;
+    if (!drive.LocateRecord(i, &at) || volume->ReadAt(at, raw.data(), rs) != kOk || !HasFileSignature(raw)) continue;
     // Deleted records first, and every record of the first 40.
     const bool inUse = (LoadU16(&raw[0x16]) & 1) != 0;
     if ((!inUse || i < 40) && records < 96) {

@@ -39,19 +39,8 @@ bool CMFTRecord::IsRecord(std::span<const uint8_t> record) const {
 }
 
 Result CMFTRecord::ParseRecord(std::span<const uint8_t> record) {
-  m_mft = MftData{};
   const Result r = ParseFileRecord(record, m_recordSize, m_rejectInUse, &m_parsed);
   m_fileName = m_parsed.names.Chosen();
-  return r;
-}
-
-Result CMFTRecord::ReadMftData(std::span<const uint8_t> record, MftRunTable* runs) {
-  if (const Result r = ParseRecord(record); r != kOk) return r;
-  const ClusterReader clusters = Clusters();
-  const Result r = LoadMft(record, m_parsed, m_recordSize, clusters, &m_mft);
-  // LoadMft keeps its runs in m_mft; the caller asked for them here.
-  *runs = std::move(m_mft.runs);
-  m_fileName = m_mft.fileName;
   return r;
 }
 

@@ -2,9 +2,8 @@
 // CMFTRecord: one NTFS file record, the face the rest of the engine and the
 // tests know. It holds the geometry and the ports, and hands the work to
 // the parts that do it: ParseFileRecord (file_record.h) for the record's
-// facts, LoadMft (mft_load.h) for record 0's data, CollectStream
-// (stream_layout.h) to find a stream, StreamCopier (stream_copy.h) to write
-// it out.
+// facts, CollectStream (stream_layout.h) to find a stream, StreamCopier
+// (stream_copy.h) to write it out.
 
 #include <array>
 #include <cstddef>
@@ -17,10 +16,8 @@
 #include "ntfs/cluster_reader.h"
 #include "ntfs/file_detail.h"
 #include "ntfs/file_record.h"
-#include "ntfs/mft_load.h"
 #include "ntfs/run_list.h"
 #include "ntfs/stream_layout.h"
-#include "platform/byte_vector.h"
 #include "platform/result_codes.h"
 #include "platform/volume.h"
 
@@ -48,10 +45,6 @@ class CMFTRecord {
   // header of the unnamed $DATA. Reads nothing and allocates nothing; the
   // codes of ParseFileRecord. The record must outlive the questions below.
   Result ParseRecord(std::span<const uint8_t> record);
-  // Record 0: its facts, then the MFT's whole $DATA (its extension records
-  // included) read from the volume into Data(), and its runs into `runs`.
-  // The codes of ParseRecord and LoadMft.
-  Result ReadMftData(std::span<const uint8_t> record, MftRunTable* runs);
   // A folder on the parent walk: the name the list gives it, or its 8.3
   // alias when there is nothing else. kErrInvalidParameter for a short
   // record or one without "FILE"; the codes of ParseRecord.
@@ -73,9 +66,6 @@ class CMFTRecord {
   bool HasNamedStreams() const { return m_parsed.hasNamedStreams; }
   bool HasAttributeList() const { return m_parsed.hasAttributeList; }
   const AttributeHeader& AttributeListHeader() const { return m_parsed.listHeader; }
-  // The data read by ReadMftData; the caller may take it over.
-  ByteVector& Data() { return m_mft.bytes; }
-  uint64_t DataLength() const { return m_mft.length; }
 
   // Reads `dest.size()` bytes, rounded down to whole clusters, from `lcn`.
   Result ReadRaw(uint64_t lcn, std::span<uint8_t> dest, size_t* got);
@@ -121,10 +111,8 @@ class CMFTRecord {
   bool m_rejectInUse = false;
 
   ParsedRecord m_parsed;
-  // The $FILE_NAME value that names the record (in the parsed record, or in
-  // the extension record that holds record 0's name).
+  // The $FILE_NAME value that names the record.
   std::span<const uint8_t> m_fileName;
-  MftData m_mft;
 };
 
 }  // namespace tovane

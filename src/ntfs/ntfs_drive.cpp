@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <stdexcept>
 
 #include "ntfs/attribute_list.h"
 #include "ntfs/boot_sector.h"
@@ -29,22 +28,6 @@ const std::string& UnknownText() {
   return text;
 }
 
-// Opens the wait window for the life of a scope.
-class WaitWindow {
- public:
-  WaitWindow(WaitPort* port, int mode) : port_(port) {
-    if (port_ != nullptr) port_->Open(mode);
-  }
-  ~WaitWindow() {
-    if (port_ != nullptr) port_->Close();
-  }
-  WaitWindow(const WaitWindow&) = delete;
-  WaitWindow& operator=(const WaitWindow&) = delete;
-
- private:
-  WaitPort* port_;
-};
-
 }  // namespace
 
 void CNTFSDrive::SetVolumeHandle(VolumeHandle volume) {
@@ -66,25 +49,40 @@ void CNTFSDrive::SetPorts(MessagePort* messages, WaitPort* wait) {
   m_wait = wait;
 }
 
+void CNTFSDrive::SetFullScan(bool fullScan) {
+  m_fullScan = fullScan;
+  // What the normal scan kept describes the volume as it was then; after a
+  // full scan the user wants the volume read again.
+  if (fullScan) {
+    m_scanHeld = false;
+    m_folders.Clear();
+    m_deleted.Clear();
+  }
+}
+
 void CNTFSDrive::ShowPlain(const char* text) {
   if (m_messages != nullptr) m_messages->Plain(text);
 }
 
-void CNTFSDrive::PrepareRecord(CMFTRecord* record) {
+void CNTFSDrive::PrepareRecord(CMFTRecord* record, bool withExtensions) {
   record->SetVolumeHandle(m_volume.get());
   record->SetMessagePort(m_messages);
   record->SetGeometry(m_volumeStart, m_recordSize, m_clusterSize, m_totalClusters);
-  // Extension records can only be looked up in a loaded MFT.
-  record->SetRecordSource(m_bufferIsMft ? this : nullptr);
+  // Extension records are looked up through the MFT's runs; a record the
+  // full scan found has no MFT behind it.
+  record->SetRecordSource(withExtensions ? this : nullptr);
 }
 
 Result CNTFSDrive::Initialize(uint32_t* recordCount) {
-  // Reuse only an MFT that the last load of this volume completed.
-  if (m_sameVolume && !m_fullScan && m_bufferIsMft) {
+  // What the last scan of this volume kept stands until a full scan.
+  if (m_sameVolume && !m_fullScan && m_scanHeld) {
     m_mftLoaded = true;
     *recordCount = m_recordCount;
     return kResultMftReused;
   }
+  m_scanHeld = false;
+  m_folders.Clear();
+  m_deleted.Clear();
   if (m_volume == nullptr) return kErrInvalidHandle;
   // The Windows build positions the handle first: a start past a signed
   // 64-bit offset is where that fails. The answer to the box is not used;
@@ -110,15 +108,8 @@ Result CNTFSDrive::Initialize(uint32_t* recordCount) {
   }
 
   m_mftLoaded = true;
-  Result result;
-  {
-    WaitWindow wait(m_wait, kWaitLoadingMft);
-    result = LoadMFT(bs.mftLcn, recordCount, false);
-  }
-  if (result == kErrFileNotFound) {
-    WaitWindow wait(m_wait, kWaitLoadingMft);
-    result = LoadMFT(bs.mirrorLcn, recordCount, true);
-  }
+  Result result = LoadMFT(bs.mftLcn, recordCount, false);
+  if (result == kErrFileNotFound) result = LoadMFT(bs.mirrorLcn, recordCount, true);
   if (result != kOk) m_mftLoaded = false;
   return result;
 }
@@ -133,99 +124,88 @@ Result CNTFSDrive::LoadMFT(uint64_t lcn, uint32_t* recordCount, bool mirror) {
   const uint64_t offset = m_volumeStart + lcn * m_clusterSize;
   if (const Result r = m_volume->ReadAt(offset, m_recordScratch.data(), m_recordSize); r != kOk)
     return mirror ? r : kErrFileNotFound;
-  ApplyFixups(std::span<uint8_t>(m_recordScratch).first(m_recordSize));
+  const auto record0 = std::span<uint8_t>(m_recordScratch).first(m_recordSize);
+  ApplyFixups(record0);
 
-  // The old MFT goes before the new one is read, so that memory holds one.
-  ByteVector().swap(m_mft);
-  m_mftDataSize = 0;
-  m_bufferIsMft = false;
+  m_layout = MftLayout{};
   m_recordCount = 0;
-  m_appendedClusters = 0;
-  m_runs.Clear();
-
-  CMFTRecord record;
-  record.SetVolumeHandle(m_volume.get());
-  record.SetMessagePort(m_messages);
-  if (const Result r = record.SetGeometry(m_volumeStart, m_recordSize, m_clusterSize, m_totalClusters); r != kOk)
-    return r;
-  if (const Result r = record.ReadMftData(std::span<const uint8_t>(m_recordScratch).first(m_recordSize), &m_runs);
-      r != kOk) {
-    m_runs.Clear();
+  ParsedRecord parsed;
+  if (const Result r = ParseFileRecord(record0, m_recordSize, false, &parsed); r != kOk) return r;
+  const ClusterReader clusters(m_volume.get(), m_volumeStart, m_clusterSize, m_totalClusters, m_messages);
+  if (const Result r = ReadMftLayout(record0, parsed, m_recordSize, clusters, &m_layout); r != kOk) {
+    m_layout = MftLayout{};
     return r;
   }
-  const auto name = record.Name();
+  const auto name = FileNameText(m_layout.fileName);
   if (name.size() < 8 || !Utf16LeEqualsAscii(name.first(8), "$MFT")) {
-    m_runs.Clear();
+    m_layout = MftLayout{};
     return kResultNotMft;
   }
-  m_mft = std::move(record.Data());
-  m_mftDataSize = std::min<uint64_t>(record.DataLength(), m_mft.size());
-  m_recordCount = static_cast<uint32_t>(m_mftDataSize / m_recordSize);
-  m_bufferIsMft = true;
+  m_recordCount = static_cast<uint32_t>(std::min<uint64_t>(m_layout.dataSize / m_recordSize, UINT32_MAX));
   *recordCount = m_recordCount;
   return kOk;
 }
 
-Result CNTFSDrive::CopyBufferedRecord(uint64_t index, std::span<uint8_t> out) const {
-  const auto buffer = std::span<const uint8_t>(m_mft).first(static_cast<size_t>(m_mftDataSize));
-  return CopyRecordFixedUp(buffer, index, m_recordSize, out) ? kOk : kResultIndexPastMft;
+Result CNTFSDrive::RecordRanges(const RecordPlace& place, std::vector<ByteRange>* ranges) const {
+  ranges->clear();
+  if (m_recordSize == 0 || m_clusterSize == 0) return kResultNoMft;
+  if (place.found) {
+    const uint64_t unit = FullScanUnitSize();
+    if (uint64_t{place.position} >= unit / m_recordSize || place.cluster >= m_totalClusters)
+      return kErrInvalidParameter;
+    ranges->push_back({m_volumeStart + place.cluster * m_clusterSize + uint64_t{place.position} * m_recordSize,
+                       m_recordSize});
+    return kOk;
+  }
+  if (!m_mftLoaded) return kResultNoMft;
+  if (place.index >= m_recordCount) return kResultIndexPastMft;
+  // A record may lie across two runs where records are larger than clusters.
+  uint64_t have = 0;
+  for (const auto& s : m_layout.runs.Segments(place.index * m_recordSize, m_recordSize, m_clusterSize, m_volumeStart)) {
+    if (s.mftOffset != place.index * m_recordSize + have) break;
+    ranges->push_back(s.volume);
+    have += s.volume.length;
+  }
+  return have == m_recordSize ? kOk : kErrInvalidParameter;
+}
+
+Result CNTFSDrive::ReadRecord(const RecordPlace& place, std::span<uint8_t> out) {
+  if (m_volume == nullptr) return kErrInvalidHandle;
+  if (out.size() < m_recordSize) return kErrInvalidParameter;
+  std::vector<ByteRange> ranges;
+  if (const Result r = RecordRanges(place, &ranges); r != kOk) return r;
+  size_t at = 0;
+  for (const ByteRange& range : ranges) {
+    if (const Result r = m_volume->ReadAt(range.offset, out.data() + at, static_cast<size_t>(range.length)); r != kOk)
+      return r;
+    at += static_cast<size_t>(range.length);
+  }
+  ApplyFixups(out.first(m_recordSize));
+  return kOk;
 }
 
 Result CNTFSDrive::FetchRecord(uint64_t index, std::span<uint8_t> out) {
-  if (!m_bufferIsMft) return kResultNoMft;
-  return CopyBufferedRecord(index, out);
+  return ReadRecord(RecordPlace{index}, out);
 }
 
-Result CNTFSDrive::GetFileDetail(uint32_t index, FileDetail* detail, bool withPath) {
-  return ReadDetail(index, detail, withPath, true);
+Result CNTFSDrive::GetFileDetail(const RecordPlace& place, FileDetail* detail, bool withPath) {
+  if (m_recordScratch.size() < m_recordSize) return place.found || m_mftLoaded ? kErrInvalidParameter : kResultNoMft;
+  const auto scratch = std::span<uint8_t>(m_recordScratch).first(m_recordSize);
+  if (const Result r = ReadRecord(place, scratch); r != kOk) return r;
+  if (const Result r = DetailOf(scratch, place.index, !place.found, true, detail); r != kOk) return r;
+  if (withPath && !place.found) {
+    BuildParentPath(detail->parentReference, &detail->path);
+  } else {
+    detail->path = UnknownText();
+  }
+  return kOk;
 }
 
 Result CNTFSDrive::GetRecordDetail(uint32_t index, FileDetail* detail, bool withPath) {
-  return ReadDetail(index, detail, withPath, false);
-}
-
-Result CNTFSDrive::ReadDetail(uint32_t index, FileDetail* detail, bool withPath, bool rejectInUse) {
-  if (!m_mftLoaded) return kResultNoMft;
-  if (m_recordScratch.size() < m_recordSize) return kErrInvalidParameter;
+  if (m_recordScratch.size() < m_recordSize) return kResultNoMft;
   const auto scratch = std::span<uint8_t>(m_recordScratch).first(m_recordSize);
-  if (const Result r = CopyBufferedRecord(index, scratch); r != kOk) return r;
-  // Zeroed, wiped or foreign bytes: nothing a row could be made of. An
-  // extension record holds attributes of the file in its base record; it
-  // is no file of its own.
-  RecordHeader header;
-  if (!HasFileSignature(scratch) || !ReadRecordHeader(scratch, &header) || header.IsExtension())
-    return kResultRecordUnusable;
-
-  CMFTRecord record;
-  PrepareRecord(&record);
-  record.SetRejectInUse(rejectInUse);
-  if (const Result r = record.ParseRecord(scratch); r != kOk) return r;
-
-  detail->Clear();
-  detail->creationTime = record.Time(0);
-  detail->modificationTime = record.Time(1);
-  detail->mftChangeTime = record.Time(2);
-  detail->accessTime = record.Time(3);
-  detail->dosAttributes = record.DosAttributes();
-  detail->inUse = record.InUse();
-  detail->sequenceNumber = record.SequenceNumber();
-  detail->hasNamedStreams = record.HasNamedStreams();
-  detail->hasAttributeList = record.HasAttributeList();
-  if (record.HasName()) {
-    AppendUtf16LeAsUtf8(record.Name(), &detail->name);
-    detail->nameFlags = record.NameFlags();
-    detail->parentReference = record.ParentReference();
-  }
-  if (record.HasUnnamedData()) {
-    const auto& h = record.DataHeader();
-    detail->size = h.nonResident ? h.dataSize : h.valueLength;
-    detail->compressed = h.Compressed();
-    detail->encrypted = h.Encrypted();
-    detail->sparse = h.Sparse();
-  }
-  if (record.HasAttributeList() && (!record.HasName() || !record.HasUnnamedData()))
-    ResolveListed(index, record, !record.HasName(), !record.HasUnnamedData(), detail);
-
+  if (const Result r = ReadRecord(RecordPlace{index}, scratch); r != kOk) return r;
+  if (const Result r = DetailOf(scratch, index, true, false, detail); r != kOk) return r;
   if (withPath) {
     BuildParentPath(detail->parentReference, &detail->path);
   } else {
@@ -234,7 +214,63 @@ Result CNTFSDrive::ReadDetail(uint32_t index, FileDetail* detail, bool withPath,
   return kOk;
 }
 
-bool CNTFSDrive::FetchExtension(uint64_t extension, uint32_t base) {
+Result CNTFSDrive::DetailOfFoundRecord(std::span<const uint8_t> record, FileDetail* detail) {
+  if (record.size() < m_recordSize || m_recordScratch.size() < m_recordSize) return kErrInvalidParameter;
+  // Most of what the full scan finds is records in use: told by their
+  // header, which lies before the first stride's end, without a copy.
+  RecordHeader header;
+  if (!HasFileSignature(record) || !ReadRecordHeader(record, &header) || header.InUse() || header.IsExtension())
+    return kResultRecordUnusable;
+  const auto scratch = std::span<uint8_t>(m_recordScratch).first(m_recordSize);
+  std::memcpy(scratch.data(), record.data(), m_recordSize);
+  ApplyFixups(scratch);
+  if (const Result r = DetailOf(scratch, 0, false, true, detail); r != kOk) return r;
+  detail->path = UnknownText();
+  return kOk;
+}
+
+Result CNTFSDrive::DetailOf(std::span<uint8_t> record, uint64_t index, bool withExtensions, bool rejectInUse,
+                            FileDetail* detail) {
+  // Zeroed, wiped or foreign bytes: nothing a row could be made of. An
+  // extension record holds attributes of the file in its base record; it
+  // is no file of its own.
+  RecordHeader header;
+  if (!HasFileSignature(record) || !ReadRecordHeader(record, &header) || header.IsExtension())
+    return kResultRecordUnusable;
+
+  CMFTRecord parsed;
+  PrepareRecord(&parsed, withExtensions);
+  parsed.SetRejectInUse(rejectInUse);
+  if (const Result r = parsed.ParseRecord(record); r != kOk) return r;
+
+  detail->Clear();
+  detail->creationTime = parsed.Time(0);
+  detail->modificationTime = parsed.Time(1);
+  detail->mftChangeTime = parsed.Time(2);
+  detail->accessTime = parsed.Time(3);
+  detail->dosAttributes = parsed.DosAttributes();
+  detail->inUse = parsed.InUse();
+  detail->sequenceNumber = parsed.SequenceNumber();
+  detail->hasNamedStreams = parsed.HasNamedStreams();
+  detail->hasAttributeList = parsed.HasAttributeList();
+  if (parsed.HasName()) {
+    AppendUtf16LeAsUtf8(parsed.Name(), &detail->name);
+    detail->nameFlags = parsed.NameFlags();
+    detail->parentReference = parsed.ParentReference();
+  }
+  if (parsed.HasUnnamedData()) {
+    const auto& h = parsed.DataHeader();
+    detail->size = h.nonResident ? h.dataSize : h.valueLength;
+    detail->compressed = h.Compressed();
+    detail->encrypted = h.Encrypted();
+    detail->sparse = h.Sparse();
+  }
+  if (withExtensions && parsed.HasAttributeList() && (!parsed.HasName() || !parsed.HasUnnamedData()))
+    ResolveListed(index, record, parsed.AttributeListHeader(), !parsed.HasName(), !parsed.HasUnnamedData(), detail);
+  return kOk;
+}
+
+bool CNTFSDrive::FetchExtension(uint64_t extension, uint64_t base) {
   if (extension == base || FetchRecord(extension, m_extensionScratch) != kOk) return false;
   const auto record = std::span<const uint8_t>(m_extensionScratch).first(m_recordSize);
   // Gone, or reused by another file since.
@@ -242,18 +278,15 @@ bool CNTFSDrive::FetchExtension(uint64_t extension, uint32_t base) {
   return HasFileSignature(record) && ReadRecordHeader(record, &header) && RecordNumber(header.baseReference) == base;
 }
 
-void CNTFSDrive::ResolveListed(uint32_t index, const CMFTRecord& base, bool wantName, bool wantData,
-                               FileDetail* detail) {
-  if (!m_bufferIsMft) return;
-  const auto scratch = std::span<const uint8_t>(m_recordScratch).first(m_recordSize);
+void CNTFSDrive::ResolveListed(uint64_t index, std::span<const uint8_t> base, const AttributeHeader& listHeader,
+                               bool wantName, bool wantData, FileDetail* detail) {
+  if (!m_mftLoaded) return;
   std::span<const uint8_t> list;
-  const auto& header = base.AttributeListHeader();
-  if (!header.nonResident) {
-    if (ResidentValue(scratch, header, &list) != kOk) return;
+  if (!listHeader.nonResident) {
+    if (ResidentValue(base, listHeader, &list) != kOk) return;
   } else {
-    CMFTRecord reader;
-    PrepareRecord(&reader);
-    if (reader.ReadAttributeListValue(scratch, header, &m_listScratch) != kOk) return;
+    const ClusterReader clusters(m_volume.get(), m_volumeStart, m_clusterSize, m_totalClusters, m_messages);
+    if (ReadAttributeListValue(base, listHeader, clusters, &m_listScratch) != kOk) return;
     list = m_listScratch;
   }
   const auto extension = std::span<const uint8_t>(m_extensionScratch).first(m_recordSize);
@@ -262,7 +295,7 @@ void CNTFSDrive::ResolveListed(uint32_t index, const CMFTRecord& base, bool want
   bool settled = false;
   AttributeListWalker entries(list);
   AttributeListEntry e;
-  // Bounded by the list's entries; each name entry costs a record copy.
+  // Bounded by the list's entries; each name entry costs a record read.
   while (entries.Next(&e)) {
     if (e.type == kAttrData) {
       if (e.named) {
@@ -301,44 +334,42 @@ void CNTFSDrive::ResolveListed(uint32_t index, const CMFTRecord& base, bool want
 }
 
 void CNTFSDrive::BuildParentPath(uint64_t parentReference, std::string* path) {
+  if (m_scanHeld) {
+    m_folders.BuildPath(parentReference, UnknownText(), path);
+    return;
+  }
   path->clear();
-  if (!m_bufferIsMft || m_walkScratch.size() < m_recordSize) {
+  if (!m_mftLoaded || m_walkScratch.size() < m_recordSize) {
     *path = UnknownText();
     return;
   }
+  // No scan kept the folders: walk the volume's records.
   const auto scratch = std::span<uint8_t>(m_walkScratch).first(m_recordSize);
+  std::vector<uint64_t> chain;
   bool unknown = false;
-  uint32_t depth = 0;
   uint64_t reference = parentReference;
   // Ends at the root, at a record that is not a folder, at an index past the
   // MFT, at a folder seen before (a cycle), or after kMaxPathDepth folders.
   for (;;) {
     const uint64_t index = RecordNumber(reference);
-    if (index >= m_mftDataSize / m_recordSize || depth == kMaxPathDepth ||
-        std::find(m_walkChain.begin(), m_walkChain.begin() + depth, index) != m_walkChain.begin() + depth) {
-      unknown = true;
-      break;
-    }
     CMFTRecord folder;
-    if (FetchRecord(index, scratch) != kOk) {
-      unknown = true;
-      break;
-    }
-    PrepareRecord(&folder);
-    if (folder.ParseNameOnly(scratch) != kOk || (folder.NameFlags() & 0x10000000u) == 0) {
+    PrepareRecord(&folder, false);
+    if (chain.size() == kMaxPathDepth || std::find(chain.begin(), chain.end(), index) != chain.end() ||
+        FetchRecord(index, scratch) != kOk || folder.ParseNameOnly(scratch) != kOk ||
+        (folder.NameFlags() & 0x10000000u) == 0) {
       unknown = true;
       break;
     }
     const uint64_t parent = folder.ParentReference();
     const bool root = RecordNumber(parent) == index;
     // The root's own name (".") shows only for what sits in the root.
-    if (root && depth > 0) break;
+    if (root && !chain.empty()) break;
     m_nameScratch.clear();
     AppendUtf16LeAsUtf8(folder.Name(), &m_nameScratch);
     path->insert(0, m_nameScratch);
     path->insert(0, 1, '\\');
     if (root) break;
-    m_walkChain[depth++] = static_cast<uint32_t>(index);
+    chain.push_back(index);
     reference = parent;
   }
   if (unknown) path->insert(0, UnknownText());
@@ -346,115 +377,73 @@ void CNTFSDrive::BuildParentPath(uint64_t parentReference, std::string* path) {
   path->erase(0, lead == std::string::npos ? path->size() : lead);
 }
 
-Result CNTFSDrive::BufferedRecord(uint32_t index, std::vector<uint8_t>* record) const {
-  if (!m_mftLoaded) return kResultNoMft;
-  record->resize(m_recordSize);
-  return CopyBufferedRecord(index, *record);
-}
-
-Result CNTFSDrive::CopyRecordData(uint32_t index, DataSink& out, uint64_t size, ProgressPort* progress) {
-  std::vector<uint8_t> record;
-  if (const Result r = BufferedRecord(index, &record); r != kOk) return r;
+Result CNTFSDrive::CopyRecordData(const RecordPlace& place, DataSink& out, uint64_t size, ProgressPort* progress) {
+  std::vector<uint8_t> record(m_recordSize);
+  if (const Result r = ReadRecord(place, record); r != kOk) return r;
   CMFTRecord parser;
-  PrepareRecord(&parser);
-  return parser.CopyStreamsToFile(record, index, out, size, progress);
+  PrepareRecord(&parser, !place.found);
+  return parser.CopyStreamsToFile(record, place.index, out, size, progress);
 }
 
-Result CNTFSDrive::ListNamedStreams(uint32_t index, std::vector<NamedStream>* streams) {
+Result CNTFSDrive::ListNamedStreams(const RecordPlace& place, std::vector<NamedStream>* streams) {
   streams->clear();
-  std::vector<uint8_t> record;
-  if (const Result r = BufferedRecord(index, &record); r != kOk) return r;
+  std::vector<uint8_t> record(m_recordSize);
+  if (const Result r = ReadRecord(place, record); r != kOk) return r;
   CMFTRecord parser;
-  PrepareRecord(&parser);
-  return parser.ListNamedStreams(record, index, streams);
+  PrepareRecord(&parser, !place.found);
+  return parser.ListNamedStreams(record, place.index, streams);
 }
 
-Result CNTFSDrive::CopyNamedStream(uint32_t index, const std::string& name, DataSink& out, ProgressPort* progress) {
-  std::vector<uint8_t> record;
-  if (const Result r = BufferedRecord(index, &record); r != kOk) return r;
+Result CNTFSDrive::CopyNamedStream(const RecordPlace& place, const std::string& name, DataSink& out,
+                                   ProgressPort* progress) {
+  std::vector<uint8_t> record(m_recordSize);
+  if (const Result r = ReadRecord(place, record); r != kOk) return r;
   const std::u16string wide = Utf8ToUtf16(name);
   std::vector<uint8_t> utf16(wide.size() * 2);
   for (size_t i = 0; i < wide.size(); ++i) StoreU16(&utf16[2 * i], static_cast<uint16_t>(wide[i]));
   CMFTRecord parser;
-  PrepareRecord(&parser);
-  return parser.CopyNamedStream(record, index, utf16, out, progress);
-}
-
-void CNTFSDrive::EmptyRecordBuffer() {
-  m_mftDataSize = 0;
-  m_appendedClusters = 0;
-  m_bufferIsMft = false;
-}
-
-Result CNTFSDrive::AppendFoundCluster(const uint8_t* cluster) {
-  const uint32_t unit = FullScanUnitSize();
-  if (unit == 0) return kErrInvalidParameter;
-  const uint64_t at = uint64_t{m_appendedClusters} * unit;
-  if (at + unit > SIZE_MAX) return kResultCannotGrow;
-  try {
-    // The old MFT's memory goes at the first append, before the new
-    // buffer is taken.
-    if (m_appendedClusters == 0) ByteVector().swap(m_mft);
-    // The buffer holds exactly the units found: it grows with them
-    // (geometrically, so appends stay cheap), and nothing past the last
-    // unit is ever read, so nothing needs zeroing.
-    m_mft.resize(static_cast<size_t>(at + unit));
-  } catch (const std::exception&) {
-    return kResultCannotGrow;
-  }
-  std::memcpy(m_mft.data() + at, cluster, unit);
-  m_mftDataSize = at + unit;
-  ++m_appendedClusters;
-  m_bufferIsMft = false;
-  return kOk;
+  PrepareRecord(&parser, !place.found);
+  return parser.CopyNamedStream(record, place.index, utf16, out, progress);
 }
 
 bool CNTFSDrive::LocateRecord(uint32_t index, uint64_t* volumeOffset) const {
   uint64_t offset = 0;
-  if (!m_runs.Locate(uint64_t{index} * m_recordSize, m_clusterSize, &offset)) return false;
+  if (!m_layout.runs.Locate(uint64_t{index} * m_recordSize, m_clusterSize, &offset)) return false;
   *volumeOffset = m_volumeStart + offset;
   return true;
 }
 
-}  // namespace tovane
-
-namespace tovane {
-
-Result CNTFSDrive::DeleteFile(uint32_t index, int64_t cluster, uint32_t position) {
+Result CNTFSDrive::DeleteFile(const RecordPlace& place) {
   if (m_volume == nullptr) return kErrInvalidHandle;
   if (m_recordSize == 0 || m_clusterSize == 0) return kResultNoMft;
-  uint64_t offset = 0;
-  if (cluster != -1) {
-    if (cluster < 0) return kErrInvalidParameter;
-    const uint64_t unit = FullScanUnitSize();
-    if (uint64_t{position} >= unit / m_recordSize || static_cast<uint64_t>(cluster) >= m_totalClusters)
-      return kErrInvalidParameter;
-    offset = m_volumeStart + static_cast<uint64_t>(cluster) * m_clusterSize + uint64_t{position} * m_recordSize;
-  } else {
-    if (!m_mftLoaded) return kResultNoMft;
-    if ((uint64_t{index} + 1) * m_recordSize > m_mftDataSize) return kResultIndexPastMft;
-    if (!LocateRecord(index, &offset)) return kErrInvalidParameter;
-  }
-  if (offset > static_cast<uint64_t>(INT64_MAX) - m_recordSize) {
-    if (m_messages != nullptr)
-      m_messages->Show({kTextDeleteSeekFailed, {}, MessageIcon::Warning, MessageButtons::OkCancel});
-    return kErrNegativeSeek;
+  std::vector<ByteRange> ranges;
+  if (const Result r = RecordRanges(place, &ranges); r != kOk) return r;
+  for (const ByteRange& range : ranges) {
+    if (range.offset > static_cast<uint64_t>(INT64_MAX) - range.length) {
+      if (m_messages != nullptr)
+        m_messages->Show({kTextDeleteSeekFailed, {}, MessageIcon::Warning, MessageButtons::OkCancel});
+      return kErrNegativeSeek;
+    }
   }
 
   // The list is as old as the scan: a record that a file took since then
   // belongs to that file.
   std::vector<uint8_t> current(m_recordSize);
-  if (const Result r = m_volume->ReadAt(offset, current.data(), current.size()); r != kOk) return r;
-  ApplyFixups(current);
+  if (const Result r = ReadRecord(place, current); r != kOk) return r;
   RecordHeader header;
   if (HasFileSignature(current) && ReadRecordHeader(current, &header)) {
     if (header.InUse()) return kResultRecordUnusable;
-    if (const Result r = ZeroFreeDataClusters(current, index); r != kOk) return r;
+    if (const Result r = ZeroFreeDataClusters(current, place.index, !place.found); r != kOk) return r;
   }
 
+  // What the last scan kept no longer describes the volume: the next scan
+  // reads it again.
+  m_scanHeld = false;
   const std::vector<uint8_t> zeros(m_recordSize, 0);
-  if (cluster == -1) std::memset(m_mft.data() + uint64_t{index} * m_recordSize, 0, m_recordSize);
-  return m_volume->WriteAt(offset, zeros.data(), zeros.size());
+  for (const ByteRange& range : ranges)
+    if (const Result r = m_volume->WriteAt(range.offset, zeros.data(), static_cast<size_t>(range.length)); r != kOk)
+      return r;
+  return kOk;
 }
 
 }  // namespace tovane

@@ -1,16 +1,23 @@
 #pragma once
-// CNTFSDrive: the NTFS volume. Reads the boot sector, loads the whole MFT
-// into memory once, and answers the scan, recovery and wipe from it. Record
-// parsing is done by a CMFTRecord on the stack per question.
+// CNTFSDrive: the NTFS volume. It reads the boot sector and where the MFT
+// lies, streams the MFT once for the scan (keeping only what the parent
+// walk needs of every folder and the deleted records themselves, compactly),
+// and answers recovery and the wipe by reading the record asked for from
+// the volume. Record parsing is done by a CMFTRecord on the stack per
+// question.
 
-#include <array>
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "ntfs/deleted_records.h"
 #include "ntfs/file_detail.h"
+#include "ntfs/folder_index.h"
+#include "ntfs/mft_layout.h"
 #include "ntfs/mft_record.h"
+#include "ntfs/record_place.h"
 #include "platform/volume.h"
 
 namespace tovane {
@@ -28,21 +35,29 @@ inline constexpr const char* kTextDeleteSeekFailed = "CNTFSDrive::DeleteFile#Set
 inline constexpr int kWaitLoadingMft = 1;
 inline constexpr int kWaitErasing = 2;
 
+// Receives the records the normal scan finds not in use, in record order.
+class DeletedRecordSink {
+ public:
+  virtual ~DeletedRecordSink() = default;
+  virtual void OnRecord(uint32_t index, const FileDetail& detail) = 0;
+};
+
 class CNTFSDrive : private RecordSource {
  public:
-  // The parent walk gives up after this many folders (a cycle of deleted
-  // records ends earlier, when it comes back to a folder it has seen).
-  static constexpr uint32_t kMaxPathDepth = 1024;
+  static constexpr uint32_t kMaxPathDepth = FolderIndex::kMaxPathDepth;
+  // The MFT streams past in pieces of this size.
+  static constexpr size_t kStreamPiece = 4u << 20;
 
   CNTFSDrive() = default;
   ~CNTFSDrive() override = default;
   CNTFSDrive(const CNTFSDrive&) = delete;
   CNTFSDrive& operator=(const CNTFSDrive&) = delete;
 
-  // Also forgets that an MFT is loaded (the buffer stays for a reuse).
+  // Also forgets that an MFT is known (what the last scan kept stays for a
+  // reuse).
   void SetVolumeHandle(VolumeHandle volume);
-  // The same volume opened again (the wipe's fresh handle): the loaded MFT
-  // stays valid.
+  // The same volume opened again (the wipe's fresh handle): what is known
+  // of it stays valid.
   void ReplaceVolumeHandle(VolumeHandle volume) { m_volume = std::move(volume); }
   // The same-volume flag is set when `sameVolume` is set and the start
   // sector did not change. Every offset read is shifted by start × size.
@@ -50,48 +65,64 @@ class CNTFSDrive : private RecordSource {
   // Where messages and the wait window go; either may be null (nothing shown).
   void SetPorts(MessagePort* messages, WaitPort* wait);
 
-  // Reads the boot sector and loads the MFT (from its mirror when the MFT's
-  // first record cannot be read). Returns 0; 41 when the MFT of the same
-  // volume is still loaded; 15 (not NTFS); 87 (a boot sector whose geometry
-  // cannot be); 2, 12, 14, 40, 42, 44, 1200; or a read error.
+  // Reads the boot sector and where the MFT lies (from the mirror's record 0
+  // when the MFT's cannot be read). Returns 0; kResultMftReused when what
+  // the last scan of the same volume kept still stands; kResultNotThisFs;
+  // kErrInvalidParameter (a boot sector whose geometry cannot be);
+  // kResultTooFragmented; kResultNotMft; the parser's codes; a read error.
   Result Initialize(uint32_t* recordCount);
-  // Loads the MFT whose record 0 lies at `lcn`. Returns 0; 2 when that
-  // record cannot be read (unless `mirror`); 12; 1200 when record 0 is not
-  // "$MFT"; the parser's codes; or a read error.
+  // Reads record 0 at `lcn` and the MFT's layout from it. Returns 0;
+  // kErrFileNotFound when that record cannot be read (unless `mirror`);
+  // kResultNoMft; kResultNotMft when record 0 is not "$MFT"; the codes of
+  // ReadMftLayout; a read error.
   Result LoadMFT(uint64_t lcn, uint32_t* recordCount, bool mirror);
 
-  // What record `index` is. Returns 0; 12 (no MFT); 18 (past the buffer);
-  // 40 (in use, or not a file record); 44 (a value outside the record).
-  // Reuse one `detail` across calls: then nothing is allocated per record.
-  Result GetFileDetail(uint32_t index, FileDetail* detail, bool withPath);
+  // The normal scan: every record from 16 that is not in use, with its
+  // parent path, handed to `sink` in record order. The MFT is read once, in
+  // large pieces read ahead of the parse; a rescan of the same volume
+  // answers from what the last one kept. The progress bar (range: the
+  // record count) moves as the MFT streams. Returns 0 (also when stopped:
+  // the sink then has what came before); kResultScanOutOfMemory when what
+  // the scan keeps does not fit in memory; kResultMftUnreadable when no
+  // record at all could be read. Records that could not be read are passed
+  // over and counted (UnreadableRecords).
+  Result ScanDeleted(DeletedRecordSink& sink, const std::atomic<bool>* stop, ProgressPort* progress);
+  uint64_t UnreadableRecords() const { return m_unreadable; }
+  // Bytes the last scan keeps (the folder index and the deleted records).
+  size_t ScanBytes() const { return m_folders.Bytes() + m_deleted.Bytes(); }
+
+  // What a record is, read from the volume now. Returns 0; kResultNoMft;
+  // kResultIndexPastMft; kErrInvalidParameter (a place outside the volume);
+  // kResultRecordUnusable (in use, or not a file record); kResultValueOutside;
+  // a read error. The path comes from what the last scan kept, or from a
+  // walk of the volume's records; a found record has none.
+  Result GetFileDetail(const RecordPlace& place, FileDetail* detail, bool withPath);
+  Result GetFileDetail(uint32_t index, FileDetail* detail, bool withPath) {
+    return GetFileDetail(RecordPlace{index}, detail, withPath);
+  }
   // The same for any record, in use or not (a live file's details).
   Result GetRecordDetail(uint32_t index, FileDetail* detail, bool withPath);
+  // What a record the full scan found in a unit is: `record` is the raw
+  // record as it lies on the volume. No path, no extension records.
+  Result DetailOfFoundRecord(std::span<const uint8_t> record, FileDetail* detail);
   // The parent path of a record whose $FILE_NAME names `parentReference`.
   void BuildParentPath(uint64_t parentReference, std::string* path);
 
-  // Writes the unnamed $DATA of record `index` (or the raw form of an
-  // encrypted file) to `out`. `size` is the size GetFileDetail reported;
-  // the record's own data size governs. Returns 0; 12; 18; the codes of
+  // Writes the unnamed $DATA of the record (or the raw form of an encrypted
+  // file) to `out`. `size` is the size GetFileDetail reported; the record's
+  // own data size governs. Returns the codes of reading the record and of
   // CMFTRecord::CopyStreamsToFile.
-  Result CopyRecordData(uint32_t index, DataSink& out, uint64_t size, ProgressPort* progress);
+  Result CopyRecordData(const RecordPlace& place, DataSink& out, uint64_t size, ProgressPort* progress);
   // The named $DATA streams of a record, for recovery to write beside it.
-  Result ListNamedStreams(uint32_t index, std::vector<NamedStream>* streams);
-  Result CopyNamedStream(uint32_t index, const std::string& name, DataSink& out, ProgressPort* progress);
+  Result ListNamedStreams(const RecordPlace& place, std::vector<NamedStream>* streams);
+  Result CopyNamedStream(const RecordPlace& place, const std::string& name, DataSink& out, ProgressPort* progress);
 
-  // Full scan: empties the record buffer (data size and appended count 0)
-  // and appends the clusters that begin with a file record; record index k
-  // then means record k of that buffer. AppendFoundCluster copies one unit
-  // of FullScanUnitSize() bytes: a cluster, or where records are larger than
-  // clusters, the record that begins in that cluster. 0, or 45 when the
-  // buffer cannot grow (nothing changed then).
-  void EmptyRecordBuffer();
-  Result AppendFoundCluster(const uint8_t* cluster);
+  // Full scan: a unit is a found cluster, or where records are larger than
+  // clusters, the record that begins in that cluster. After a full scan the
+  // next scan reads the MFT again.
   uint32_t FullScanUnitSize() const { return m_clusterSize > m_recordSize ? m_clusterSize : m_recordSize; }
-  void SetFullScan(bool fullScan) { m_fullScan = fullScan; }
+  void SetFullScan(bool fullScan);
   bool IsFullScan() const { return m_fullScan; }
-  uint32_t AppendedClusters() const { return m_appendedClusters; }
-  // Bytes the record buffer holds in memory now (its capacity).
-  size_t RecordBufferBytes() const { return m_mft.capacity(); }
 
   uint32_t ClusterSize() const { return m_clusterSize; }
   uint32_t RecordSize() const { return m_recordSize; }
@@ -101,51 +132,49 @@ class CNTFSDrive : private RecordSource {
   uint64_t VolumeStart() const { return m_volumeStart; }
   uint32_t RecordCount() const { return m_recordCount; }
 
-  // What the wipe needs: the volume, the buffer (the loaded MFT, or the
-  // found clusters), and the MFT's runs on disk.
   const VolumeHandle& GetVolumeHandle() const { return m_volume; }
   MessagePort* Messages() const { return m_messages; }
   WaitPort* Wait() const { return m_wait; }
   bool IsMftLoaded() const { return m_mftLoaded; }
-  // True when the buffer holds the MFT as loaded (not a full scan's clusters).
-  bool BufferIsMft() const { return m_bufferIsMft; }
-  uint64_t MftDataSize() const { return m_mftDataSize; }
-  std::span<uint8_t> MftBuffer() { return std::span<uint8_t>(m_mft).first(static_cast<size_t>(m_mftDataSize)); }
-  const MftRunTable& MftRuns() const { return m_runs; }
+  const MftRunTable& MftRuns() const { return m_layout.runs; }
   // Byte offset on the Volume (volume start included) of MFT record
-  // `index`; false when no MFT run holds it.
+  // `index`; false when no MFT run holds its first byte.
   bool LocateRecord(uint32_t index, uint64_t* volumeOffset) const;
 
-  // Overwrites a record with zeros on the volume: record `index` of the
-  // loaded MFT (cluster -1, a normal-scan row; the buffer's copy is zeroed
-  // too), or the record at `position` in the unit found at `cluster` (a
-  // full-scan row; any other negative cluster is refused). First the clusters of its non-resident streams that the
-  // volume's $Bitmap marks free are zeroed. A record that is in use on the
-  // volume now (the volume changed since the scan) is left alone. Returns 0; 12; 18; 40 (in use
-  // now); kErrInvalidParameter (no MFT run holds the record); or the
+  // Overwrites a record with zeros on the volume. First the clusters of its
+  // non-resident streams that the volume's $Bitmap marks free are zeroed. A
+  // record that is in use on the volume now (the volume changed since the
+  // scan) is left alone. Returns 0; kResultNoMft; kResultIndexPastMft;
+  // kResultRecordUnusable (in use now); kErrInvalidParameter (no MFT run
+  // holds the record, or a found place outside the volume); or the
   // volume's read or write error.
-  Result DeleteFile(uint32_t index, int64_t cluster, uint32_t position);
+  Result DeleteFile(const RecordPlace& place);
 
  private:
   Result FetchRecord(uint64_t index, std::span<uint8_t> out) override;
-  // Record `index` of the buffer (the loaded MFT, or the full scan's found
-  // units), update sequence applied: the one way a record is read from it.
-  Result CopyBufferedRecord(uint64_t index, std::span<uint8_t> out) const;
-  Result BufferedRecord(uint32_t index, std::vector<uint8_t>* record) const;
-  void PrepareRecord(CMFTRecord* record);
-  Result ReadDetail(uint32_t index, FileDetail* detail, bool withPath, bool rejectInUse);
+  // Where the record's bytes lie on the volume, in order.
+  Result RecordRanges(const RecordPlace& place, std::vector<ByteRange>* ranges) const;
+  // Reads the record at `place` into `out` (one record size) and applies
+  // its update sequence.
+  Result ReadRecord(const RecordPlace& place, std::span<uint8_t> out);
+  void PrepareRecord(CMFTRecord* record, bool withExtensions);
+  Result DetailOf(std::span<uint8_t> record, uint64_t index, bool withExtensions, bool rejectInUse,
+                  FileDetail* detail);
   // The name or the data size that a base record leaves to its extension
   // records, found through its $ATTRIBUTE_LIST.
-  void ResolveListed(uint32_t index, const CMFTRecord& base, bool wantName, bool wantData, FileDetail* detail);
-  // Copies extension record `extension` of `base` into m_extensionScratch;
+  void ResolveListed(uint64_t index, std::span<const uint8_t> base, const AttributeHeader& listHeader,
+                     bool wantName, bool wantData, FileDetail* detail);
+  // Fetches extension record `extension` of `base` into m_extensionScratch;
   // false when it is not there or no longer belongs to `base`.
-  bool FetchExtension(uint64_t extension, uint32_t base);
+  bool FetchExtension(uint64_t extension, uint64_t base);
+  // The scan's pass over the MFT (mft_scan.cpp).
+  Result StreamMft(const std::atomic<bool>* stop, ProgressPort* progress);
   void ShowPlain(const char* text);
   // The wipe's data part (wipe_data.cpp): clusters of the record's
   // non-resident streams that $Bitmap marks free are zeroed.
   Result LoadBitmapLayout(StreamLayout* bitmap);
   Result ReadBitmapBytes(const StreamLayout& bitmap, uint64_t firstByte, size_t count, std::vector<uint8_t>* bytes);
-  Result ZeroFreeDataClusters(std::span<const uint8_t> record, uint64_t recordIndex);
+  Result ZeroFreeDataClusters(std::span<const uint8_t> record, uint64_t recordIndex, bool withExtensions);
 
   VolumeHandle m_volume;
   MessagePort* m_messages = nullptr;
@@ -157,17 +186,19 @@ class CNTFSDrive : private RecordSource {
   bool m_mftLoaded = false;
   bool m_sameVolume = false;
   bool m_fullScan = false;
-  bool m_bufferIsMft = false;
 
   uint32_t m_clusterSize = 0;
   uint32_t m_recordSize = 0;
   uint64_t m_totalClusters = 0;
   uint32_t m_recordCount = 0;
+  MftLayout m_layout;
 
-  ByteVector m_mft;
-  uint64_t m_mftDataSize = 0;
-  uint32_t m_appendedClusters = 0;
-  MftRunTable m_runs;
+  // What the last scan kept: every folder's name and parent, and the
+  // records not in use; `m_scanHeld` while they describe this volume.
+  FolderIndex m_folders;
+  DeletedRecords m_deleted;
+  bool m_scanHeld = false;
+  uint64_t m_unreadable = 0;
 
   // Scratch space for the per-record questions, kept so that they do not
   // allocate: the record asked about, a folder of the parent walk, an
@@ -176,7 +207,6 @@ class CNTFSDrive : private RecordSource {
   std::vector<uint8_t> m_walkScratch;
   std::vector<uint8_t> m_extensionScratch;
   std::vector<uint8_t> m_listScratch;
-  std::array<uint32_t, kMaxPathDepth> m_walkChain{};
   std::string m_nameScratch;
 };
 

@@ -27,13 +27,10 @@ constexpr size_t kZeroPiece = 1u << 20;
 Result CNTFSDrive::LoadBitmapLayout(StreamLayout* bitmap) {
   // Read from the volume, not from memory: the volume may have changed
   // since the scan, and after a full scan the buffer holds no MFT.
-  uint64_t offset = 0;
-  if (!m_runs.Locate(kBitmapRecord * m_recordSize, m_clusterSize, &offset)) return kErrInvalidParameter;
   std::vector<uint8_t> record(m_recordSize);
-  if (const Result r = m_volume->ReadAt(m_volumeStart + offset, record.data(), record.size()); r != kOk) return r;
-  ApplyFixups(record);
+  if (const Result r = ReadRecord(RecordPlace{kBitmapRecord}, record); r != kOk) return r;
   CMFTRecord parser;
-  PrepareRecord(&parser);
+  PrepareRecord(&parser, true);
   const Result r = parser.CollectStream(record, kBitmapRecord, kTypeData, {}, bitmap);
   if (r != kOk) return r;
   return bitmap->found && bitmap->complete ? kOk : kErrInvalidParameter;
@@ -65,9 +62,9 @@ Result CNTFSDrive::ReadBitmapBytes(const StreamLayout& bitmap, uint64_t firstByt
   return kOk;
 }
 
-Result CNTFSDrive::ZeroFreeDataClusters(std::span<const uint8_t> record, uint64_t recordIndex) {
+Result CNTFSDrive::ZeroFreeDataClusters(std::span<const uint8_t> record, uint64_t recordIndex, bool withExtensions) {
   CMFTRecord parser;
-  PrepareRecord(&parser);
+  PrepareRecord(&parser, withExtensions);
   std::vector<DataRun> runs;
   std::vector<std::vector<uint8_t>> streams;  // names already gathered
   AttributeWalker walker(record, LoadU16(&record[ntfs::kRecFirstAttribute]));

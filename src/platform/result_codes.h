@@ -56,6 +56,8 @@ enum Result : int {
   kResultFatNotWritten = 0x20000003,  // the FAT could not be written back
   kResultVolumeChanged = 0x20000004,  // the volume is no longer laid out as the scan found it
   kResultVolumeDamaged = 0x20000005,  // the file system's own structures (exFAT boot region, allocation bitmap) are unusable
+  kResultMftUnreadable = 0x20000006,  // no record of the MFT could be read
+  kResultScanOutOfMemory = 0x20000007,  // what the scan keeps of the volume does not fit in memory
 };
 
 }  // namespace tovane

@@ -26,11 +26,11 @@ constexpr uint32_t kCreatableAttributes = kAttrReadOnly | kAttrHidden | kAttrSys
 
 }  // namespace
 
-Result RecoveryCommand::RowRecord(size_t row, uint32_t* index, FileDetail* detail) {
+Result RecoveryCommand::RowRecord(size_t row, RecordPlace* place, FileDetail* detail) {
   NtfsRowKeys keys;
   if (!DecodeKeys(Cells(row), &keys)) return kErrInvalidParameter;
-  *index = keys.recordIndex;
-  return scanned_.ntfs.GetFileDetail(keys.recordIndex, detail, true);
+  *place = keys.Place();
+  return scanned_.ntfs.GetFileDetail(*place, detail, true);
 }
 
 RecoveryCommand::RowEnd RecoveryCommand::RecoverNtfsRow(size_t row, const std::string& destination) {
@@ -39,9 +39,9 @@ RecoveryCommand::RowEnd RecoveryCommand::RecoverNtfsRow(size_t row, const std::s
   if (IsSkippedName(name)) return RowEnd::Next;
   const std::string path = JoinPath(destination, name);
 
-  uint32_t index = 0;
+  RecordPlace place;
   FileDetail detail;
-  if (const Result code = RowRecord(row, &index, &detail); code != kOk) {
+  if (const Result code = RowRecord(row, &place, &detail); code != kOk) {
     ShowSystemError(*ports_.messages, code);
     return RowEnd::EndRun;
   }
@@ -50,10 +50,10 @@ RecoveryCommand::RowEnd RecoveryCommand::RecoverNtfsRow(size_t row, const std::s
                       (detail.dosAttributes & kAttrCompressed) != 0);
     return RowEnd::Next;
   }
-  return WriteNtfsFile(row, index, detail, path, true);
+  return WriteNtfsFile(row, place, detail, path, true);
 }
 
-RecoveryCommand::RowEnd RecoveryCommand::WriteNtfsFile(size_t row, uint32_t index, const FileDetail& detail, std::string path,
+RecoveryCommand::RowEnd RecoveryCommand::WriteNtfsFile(size_t row, const RecordPlace& place, const FileDetail& detail, std::string path,
                                              bool selected) {
   MessagePort& messages = *ports_.messages;
   const bool encrypted = (detail.dosAttributes & kAttrEncrypted) != 0 || detail.encrypted;
@@ -76,7 +76,7 @@ RecoveryCommand::RowEnd RecoveryCommand::WriteNtfsFile(size_t row, uint32_t inde
   ports_.copyProgress->SetRange(0, std::min<int64_t>(static_cast<int64_t>(std::min<uint64_t>(detail.size, INT64_MAX)),
                                                      kProgressLimit));
   ports_.copyProgress->SetPosition(0);
-  code = scanned_.ntfs.CopyRecordData(index, out, detail.size, ports_.copyProgress);
+  code = scanned_.ntfs.CopyRecordData(place, out, detail.size, ports_.copyProgress);
   if (code != kOk) {
     ShowSystemError(messages, code);
     if (selected) messages.Warn(RunCell(row, kColName) + " failed!!");
@@ -111,13 +111,13 @@ RecoveryCommand::RowEnd RecoveryCommand::WriteNtfsFile(size_t row, uint32_t inde
     if (detail.hasNamedStreams) {
       std::vector<NamedStream> streams;
       std::string failed;
-      if (scanned_.ntfs.ListNamedStreams(index, &streams) == kOk) {
+      if (scanned_.ntfs.ListNamedStreams(place, &streams) == kOk) {
         for (const auto& stream : streams) {
           const std::string streamName = CleanEntryName(stream.name);
           OutputFile streamOut;
           const std::string streamPath = path + ":" + streamName;
           Result streamCode = streamName.empty() ? kErrInvalidName : streamOut.Create(streamPath, CreateMode::Replace);
-          if (streamCode == kOk) streamCode = scanned_.ntfs.CopyNamedStream(index, stream.name, streamOut, nullptr);
+          if (streamCode == kOk) streamCode = scanned_.ntfs.CopyNamedStream(place, stream.name, streamOut, nullptr);
           const uint64_t streamBytes = streamOut.Position();
           if (streamCode == kOk) streamCode = streamOut.Close();
           if (streamCode != kOk) {
@@ -159,8 +159,8 @@ void RecoveryCommand::RecoverNtfsFolder(const std::string& destination, const st
     const std::string listedName = RunCell(child, kColName);
     const std::string name = CleanEntryName(listedName);
     if (IsSkippedName(name)) continue;
-    uint32_t index = 0;
-    if (const Result detailCode = RowRecord(child, &index, &detail); detailCode != kOk) {
+    RecordPlace place;
+    if (const Result detailCode = RowRecord(child, &place, &detail); detailCode != kOk) {
       ShowSystemError(*ports_.messages, detailCode);
       return;
     }
@@ -172,7 +172,7 @@ void RecoveryCommand::RecoverNtfsFolder(const std::string& destination, const st
                         (detail.dosAttributes & kAttrCompressed) != 0);
       continue;
     }
-    if (WriteNtfsFile(child, index, detail, path, false) == RowEnd::EndRun) return;
+    if (WriteNtfsFile(child, place, detail, path, false) == RowEnd::EndRun) return;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ntfs/file_detail.h"
+#include "ntfs/record_place.h"
 #include "scan/scanned_volume.h"
 #include "ui/main_window_ports.h"
 
@@ -43,11 +44,12 @@ class RecoveryCommand {
   void RecoverNtfsFolder(const std::string& destination, const std::string& source, bool compressed);
   // Copies one NTFS record's data and streams into `path`, finishes it.
   // `selected`: a selected row (asks before replacing, reports " failed!!").
-  RowEnd WriteNtfsFile(size_t row, uint32_t index, const FileDetail& detail, std::string path, bool selected);
+  RowEnd WriteNtfsFile(size_t row, const RecordPlace& place, const FileDetail& detail, std::string path,
+                       bool selected);
   RowEnd WriteFatFile(size_t row, const std::string& path, bool selected);
   // The record a row of NTFS names, with its details now; the code of the
   // failure otherwise.
-  Result RowRecord(size_t row, uint32_t* index, FileDetail* detail);
+  Result RowRecord(size_t row, RecordPlace* place, FileDetail* detail);
   void SetFatTimeStamp(const std::string& path, size_t row);
   void EnableCommandButtons(bool enabled);
   const std::vector<size_t>& ChildRows(const std::string& folderText);

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "fat/boot_sector.h"
+#include "ntfs/record_place.h"
 #include "ui/found_list.h"
 
 namespace tovane {
@@ -30,6 +31,10 @@ struct NtfsRowKeys {
   uint32_t position = 0;
 
   bool operator==(const NtfsRowKeys&) const = default;
+  // Where recovery and the wipe read the record: a normal-scan row's by its
+  // number, a full-scan row's where it was found (the index then only
+  // counts the records found).
+  RecordPlace Place() const { return RecordPlace{recordIndex, fullScan, cluster, position}; }
 };
 
 // A FAT row: the entry's first cluster; for an entry the free-cluster scan

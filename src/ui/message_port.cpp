@@ -26,6 +26,8 @@ std::string ResultText(Result code) {
     case kResultFatNotWritten: return UiString(kStrResultFatNotWritten);
     case kResultVolumeChanged: return UiString(kStrResultVolumeChanged);
     case kResultVolumeDamaged: return UiString(kStrResultVolumeDamaged);
+    case kResultMftUnreadable: return UiString(kStrResultMftUnreadable);
+    case kResultScanOutOfMemory: return UiString(kStrResultScanOutOfMemory);
     // A data error: a read failed its check, or data a record names could
     // not be had in full. What could be read has been written.
     case kErrCrc: return UiString(kStrResultDataError);

@@ -210,6 +210,9 @@ constexpr Entry kJapanese[] = {
     {373, "--offset %s が %s の末尾 (%s バイト) 以降を指しています"},
     {374, "%s を読み込めません: %s"},
     {375, "注意: "},
+    {376, "MFTを読み込めませんでした"},
+    {377, "このボリュームをスキャンするにはメモリが足りません"},
+    {378, "MFTのレコードのうち %s 件を読み込めませんでした。これらのレコードは一覧にありません"},
 };
 
 // The same ids in English, in the same order. 122 and 126 are the same
@@ -401,6 +404,9 @@ constexpr Entry kEnglish[] = {
     {373, "--offset %s lies at or past the end of %s (%s bytes)"},
     {374, "cannot read %s: %s"},
     {375, "note: "},
+    {376, "The MFT could not be read."},
+    {377, "There is not enough memory to scan this volume."},
+    {378, "%s records of the MFT could not be read; they are not in the list."},
 };
 
 std::atomic<UiLanguage> g_language{UiLanguage::Japanese};

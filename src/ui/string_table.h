@@ -157,6 +157,10 @@ enum StringId : int {
   kStrVolOffsetPastEnd = 373,
   kStrVolCannotRead = 374,
   kStrCliNote = 375,
+  // The NTFS scan of volumes of any size.
+  kStrResultMftUnreadable = 376,
+  kStrResultScanOutOfMemory = 377,
+  kStrMftRecordsUnreadable = 378,  // %s: how many
 };
 
 // Japanese is the program's first language: the texts answer in it until a

@@ -121,9 +121,7 @@ int WipeCommand::NtfsRun() {
     NtfsRowKeys keys;
     const Result code = !DecodeKeys(m_runRows[row].cells, &keys)
                             ? kErrInvalidParameter
-                            : scanned_.ntfs.DeleteFile(keys.recordIndex,
-                                                       keys.fullScan ? static_cast<int64_t>(keys.cluster) : -1,
-                                                       keys.position);
+                            : scanned_.ntfs.DeleteFile(keys.Place());
     if (code != kOk) {
       ShowSystemError(messages, code);
       result = 1;

@@ -267,9 +267,10 @@ TEST(RecoveryCommandTest, FailedCopyEndsAFatRunButNotAnNtfsRun) {
     rig.messages->SetDefault(Answer::Cancel);
     rig.Scan();
     // Make one listed file's data unreadable and keep a later row's: NTFS
-    // keeps small files in the MFT, which is in memory, so the image is cut
-    // after its first clusters; on FAT the row's first cluster is moved past
-    // the volume (as a damaged entry would have it).
+    // keeps small files in their records, so the image is cut behind the
+    // MFT (clusters 4 to 105), before the data of the large files; on FAT
+    // the row's first cluster is moved past the volume (as a damaged entry
+    // would have it).
     int failing = -1, after = -1;
     for (int r = 0; r < rig.list.RowCount() && after < 0; ++r) {
       const int64_t rowSize = std::atoll(rig.list.Cell(r, kColSize).c_str());
@@ -281,7 +282,7 @@ TEST(RecoveryCommandTest, FailedCopyEndsAFatRunButNotAnNtfsRun) {
     if (c.fat) {
       rig.list.SetCell(failing, kColKey1, "4000000");
     } else {
-      std::filesystem::resize_file(U8Path(copy), 64 * 1024);
+      std::filesystem::resize_file(U8Path(copy), 512 * 1024);
     }
     rig.list.Select(failing);
     rig.list.Select(after);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "command_rig.h"
+#include "rows/row_keys.h"
 #include "platform/le_reader.h"
 #include "platform/result_codes.h"
 #include "platform/system_error.h"
@@ -106,9 +107,10 @@ TEST(ScanCommandTest, RescanOfTheSameVolumeReusesTheMftUntilAFullScan) {
   EXPECT_EQ(rig.list.Rows()[0].cells[kColKey2], "-1");
 }
 
-// 2 MiB clusters: every found cluster is a 2 MiB unit of the record
-// buffer, which holds what was found and not a fixed step of units.
-TEST(ScanCommandTest, FullScanMemoryFollowsTheClustersFound) {
+// 2 MiB clusters: every found cluster is a 2 MiB unit. The full scan keeps
+// none of them: its rows say where each record lies, and recovery reads it
+// there.
+TEST(ScanCommandTest, FullScanKeepsNoFoundRecords) {
   if (!HasImages()) GTEST_SKIP() << "fixture images not built";
   CommandRig rig(FixturePath("ntfs-2m-clusters.img"));
   rig.messages->SetDefault(Answer::Ok);
@@ -116,11 +118,23 @@ TEST(ScanCommandTest, FullScanMemoryFollowsTheClustersFound) {
   ASSERT_EQ(rig.dialog->LastScanOutcome(), ScanOutcome::Completed);
   const CNTFSDrive& drive = rig.dialog->Scanned().ntfs;
   ASSERT_EQ(drive.FullScanUnitSize(), 2u << 20);
-  ASSERT_GT(drive.AppendedClusters(), 0u);
-  EXPECT_LE(drive.RecordBufferBytes(), 2 * size_t{drive.AppendedClusters()} * drive.FullScanUnitSize());
-  EXPECT_EQ(rig.dialog->LastScanOutcome(), ScanOutcome::Completed);
-  EXPECT_GE(rig.FindRow("deleted big.bin"), 0);
+  EXPECT_LT(drive.ScanBytes(), 1024u) << "after a full scan nothing of the MFT is kept";
+  const int row = rig.FindRow("deleted big.bin");
+  ASSERT_GE(row, 0);
   EXPECT_GE(rig.FindRow("deleted resident.txt"), 0);
+  NtfsRowKeys keys;
+  ASSERT_TRUE(DecodeKeys(rig.list.Rows()[static_cast<size_t>(row)].cells, &keys));
+  EXPECT_TRUE(keys.fullScan);
+  CNTFSDrive reader;
+  VolumeHandle volume;
+  ASSERT_EQ(OpenVolume(FixturePath("ntfs-2m-clusters.img"), VolumeAccess::ReadOnly, &volume), kOk);
+  reader.SetVolumeHandle(volume);
+  reader.SetVolumeOrigin(0, 512, false);
+  uint32_t count = 0;
+  ASSERT_EQ(reader.Initialize(&count), kOk);
+  FileDetail detail;
+  ASSERT_EQ(reader.GetFileDetail(keys.Place(), &detail, true), kOk) << "read where it was found";
+  EXPECT_EQ(detail.name, "deleted big.bin");
 }
 
 TEST(ScanCommandTest, CancelWhileRunningStopsAndKeepsTheRows) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ntfs/fixups.h"
+#include "ntfs/mft_layout.h"
 #include "ntfs/name_text.h"
 #include "hand_built_ntfs.h"
 #include "platform/result_codes.h"

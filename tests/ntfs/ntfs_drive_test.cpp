@@ -54,13 +54,26 @@ std::vector<uint8_t> Copy(CNTFSDrive& drive, uint32_t index, int* result) {
 
 const std::string kUnknown = UiString(kStrUnknown);
 
-TEST(NtfsDriveTest, LoadsTheMftBehindTheWaitWindow) {
+// Records the scan hands on.
+struct ScanRecords : DeletedRecordSink {
+  std::vector<std::pair<uint32_t, FileDetail>> got;
+  void OnRecord(uint32_t index, const FileDetail& detail) override { got.emplace_back(index, detail); }
+};
+
+TEST(NtfsDriveTest, ReadsTheMftBehindTheWaitWindow) {
   ImageBuilder image;
   image.SetRecord(16, image.DeletedFile(5, "note.txt", {'h', 'i'}));
   auto rig = Load(image);
   ASSERT_EQ(rig->result, kOk);
   EXPECT_EQ(rig->count, 64u);
+  EXPECT_TRUE(rig->wait.events().empty()) << "only where the MFT lies is read at the start";
+  ScanRecords scanned;
+  ASSERT_EQ(rig->drive.ScanDeleted(scanned, nullptr, nullptr), kOk);
   EXPECT_EQ(rig->wait.events(), (std::vector<int>{1, 0}));
+  ASSERT_EQ(scanned.got.size(), 1u);
+  EXPECT_EQ(scanned.got[0].first, 16u);
+  EXPECT_EQ(scanned.got[0].second.name, "note.txt");
+  EXPECT_EQ(scanned.got[0].second.path, ".");
   EXPECT_TRUE(rig->messages.Shown().empty());
   EXPECT_EQ(rig->drive.ClusterSize(), 4096u);
   EXPECT_EQ(rig->drive.RecordSize(), 1024u);
@@ -186,7 +199,6 @@ TEST(NtfsDriveTest, UnreadableMftLoadsFromTheMirror) {
   StoreU64(&image.bytes()[0x30], 1u << 30);  // the MFT's LCN lies past the volume
   auto rig = Load(image);
   ASSERT_EQ(rig->result, kOk);
-  EXPECT_EQ(rig->wait.events(), (std::vector<int>{1, 0, 1, 0})) << "a second wait window for the mirror";
   FileDetail d;
   ASSERT_EQ(rig->drive.GetFileDetail(16, &d, true), kOk);
   EXPECT_EQ(d.name, "saved.txt");
@@ -198,10 +210,12 @@ TEST(NtfsDriveTest, UnreadableMftLoadsFromTheMirror) {
   EXPECT_FALSE(none->drive.IsMftLoaded());
 }
 
-TEST(NtfsDriveTest, UnreadableMftDataIsShownAndTheLoadStands) {
+TEST(NtfsDriveTest, UnreadableMftRecordsArePassedOverAndCounted) {
   ImageBuilder image;
+  image.SetRecord(17, image.DeletedFile(5, "readable.txt", {1}));
+  image.SetRecord(20, image.DeletedFile(5, "behind the bad area.txt", {2}));
   auto volume = image.Volume();
-  volume->FailReadsFrom(16 * 4096 + 4096);  // the MFT's second cluster on
+  volume->FailReadsFrom(16 * 4096 + 20 * 1024);  // from record 20 on
   CNTFSDrive drive;
   ScriptedMessages messages;
   drive.SetPorts(&messages, nullptr);
@@ -209,12 +223,26 @@ TEST(NtfsDriveTest, UnreadableMftDataIsShownAndTheLoadStands) {
   drive.SetVolumeOrigin(0, 512, false);
   uint32_t count = 0;
   ASSERT_EQ(drive.Initialize(&count), kOk);
-  ASSERT_EQ(messages.Shown().size(), 1u);
-  EXPECT_EQ(messages.Shown()[0].icon, MessageIcon::Error);
-  FileDetail d;
-  // Nothing of the MFT's data could be read: its records are zeros.
   EXPECT_EQ(count, 64u);
-  EXPECT_EQ(drive.GetFileDetail(20, &d, false), kResultRecordUnusable);
+  ScanRecords scanned;
+  ASSERT_EQ(drive.ScanDeleted(scanned, nullptr, nullptr), kOk);
+  // The piece that failed is read again record by record: 17 still comes,
+  // 20 on do not.
+  ASSERT_EQ(scanned.got.size(), 1u);
+  EXPECT_EQ(scanned.got[0].second.name, "readable.txt");
+  EXPECT_EQ(drive.UnreadableRecords(), 64u - 20u);
+  EXPECT_TRUE(messages.Shown().empty()) << "the scan command tells the user";
+  FileDetail d;
+  EXPECT_EQ(drive.GetFileDetail(20, &d, false), kErrReadFault);
+
+  // Nothing at all: the MFT cannot be read.
+  volume->FailReadsFrom(16 * 4096 + 1024);
+  CNTFSDrive none;
+  none.SetVolumeHandle(volume);
+  none.SetVolumeOrigin(0, 512, false);
+  ASSERT_EQ(none.Initialize(&count), kOk);
+  volume->FailReadsFrom(16 * 4096);
+  EXPECT_EQ(none.ScanDeleted(scanned, nullptr, nullptr), kResultMftUnreadable);
 }
 
 TEST(NtfsDriveTest, MoreThan200RunsInRecordZeroIsTooFragmented) {
@@ -238,8 +266,11 @@ TEST(NtfsDriveTest, MoreThan200RunsInRecordZeroIsTooFragmented) {
   }
 }
 
-TEST(NtfsDriveTest, AllocationAbove1GiBIsRefusedWithItsMessage) {
+TEST(NtfsDriveTest, AnAllocationAbove1GiBIsNoLimit) {
+  // Nothing of the MFT is held in memory: what its size claims costs nothing
+  // until records are read, and only what the volume holds is read.
   ImageBuilder image;
+  image.SetRecord(16, image.DeletedFile(5, "kept.txt", {7}));
   RecordBuilder::NonResidentSpec data;
   data.runList = test::RunList({{16, 16}});
   data.allocated = (1ull << 30) + 1;
@@ -247,10 +278,12 @@ TEST(NtfsDriveTest, AllocationAbove1GiBIsRefusedWithItsMessage) {
   data.highestVcn = 15;
   image.SetRecord(0, RecordBuilder().Flags(1).FileName(5, "$MFT", 3).NonResidentData(data).Build());
   auto rig = Load(image);
-  EXPECT_EQ(rig->result, kErrFileNotFound);
-  ASSERT_FALSE(rig->messages.Shown().empty());
-  EXPECT_EQ(rig->messages.Shown()[0].text, kTextAllocationTooLarge);
-  EXPECT_EQ(rig->messages.Shown()[0].icon, MessageIcon::Error);
+  ASSERT_EQ(rig->result, kOk);
+  EXPECT_TRUE(rig->messages.Shown().empty());
+  ScanRecords scanned;
+  ASSERT_EQ(rig->drive.ScanDeleted(scanned, nullptr, nullptr), kOk);
+  ASSERT_EQ(scanned.got.size(), 1u);
+  EXPECT_EQ(scanned.got[0].second.name, "kept.txt");
 }
 
 TEST(NtfsDriveTest, MftSplitOverTwoRunsMapsEveryRecord) {
@@ -275,8 +308,8 @@ TEST(NtfsDriveTest, MftSplitOverTwoRunsMapsEveryRecord) {
   ASSERT_TRUE(rig->drive.LocateRecord(32, &at));
   EXPECT_EQ(at, 100u * 4096);
 
-  // The wipe zeroes it at the start of the second run, on disk and in memory.
-  ASSERT_EQ(rig->drive.DeleteFile(32, -1, 0), kOk);
+  // The wipe zeroes it at the start of the second run.
+  ASSERT_EQ(rig->drive.DeleteFile(32), kOk);
   EXPECT_TRUE(std::all_of(rig->volume->bytes().begin() + 100 * 4096, rig->volume->bytes().begin() + 100 * 4096 + 1024,
                           [](uint8_t b) { return b == 0; }));
   EXPECT_EQ(rig->drive.GetFileDetail(32, &d, true), kResultRecordUnusable);
@@ -334,8 +367,12 @@ TEST(NtfsDriveTest, MftLoadProblemsShowTheirMessages) {
   const Case cases[] = {
       {"extension runs past the MFT's allocation", MftWithExtension({{16, 100}}), kOk, kTextMftOverflow,
        MessageIcon::None, MessageButtons::Ok},
-      {"extension run past the volume", MftWithExtension({{8, 100000}}), kOk, kTextExtractReadFailed,
-       MessageIcon::None, MessageButtons::Ok},
+      {"extension record gone", [] {
+         auto image = MftWithExtension({{8, 100}});
+         image.SetRecord(17, std::vector<uint8_t>(1024, 0));
+         return image;
+       }(),
+       kResultNotMft, kTextExtractReadFailed, MessageIcon::None, MessageButtons::Ok},
       {"MFT position past a signed 64-bit offset", seek, kErrNegativeSeek, kTextLoadMftSeekFailed,
        MessageIcon::None, MessageButtons::Ok},
   };
@@ -358,14 +395,14 @@ TEST(NtfsDriveTest, WipeLeavesARecordThatIsInUseNow) {
   // Since the scan, a new file took record 16.
   auto live = RecordBuilder().Flags(1).FileName(5, "new live file.txt").ResidentData({9}).Build();
   std::copy(live.begin(), live.end(), rig->volume->bytes().begin() + static_cast<ptrdiff_t>(image.RecordOffset(16)));
-  EXPECT_EQ(rig->drive.DeleteFile(16, -1, 0), kResultRecordUnusable);
+  EXPECT_EQ(rig->drive.DeleteFile(16), kResultRecordUnusable);
   EXPECT_EQ(rig->volume->bytes()[image.RecordOffset(16)], 'F');
   // A full-scan row: cluster × cluster size + position × record size.
   auto other = image.DeletedFile(5, "found.txt", {3});
   std::copy(other.begin(), other.end(), rig->volume->bytes().begin() + 300 * 4096 + 2 * 1024);
-  ASSERT_EQ(rig->drive.DeleteFile(0, 300, 2), kOk);
+  ASSERT_EQ(rig->drive.DeleteFile(RecordPlace(0, true, 300, 2)), kOk);
   EXPECT_EQ(rig->volume->bytes()[300 * 4096 + 2 * 1024], 0);
-  EXPECT_EQ(rig->drive.DeleteFile(0, 300, 4), kErrInvalidParameter) << "a cluster holds four records";
+  EXPECT_EQ(rig->drive.DeleteFile(RecordPlace(0, true, 300, 4)), kErrInvalidParameter) << "a cluster holds four records";
 }
 
 TEST(NtfsDriveTest, ParentPaths) {
@@ -422,10 +459,12 @@ TEST(NtfsDriveTest, ParentPaths) {
   EXPECT_EQ(d.path, kUnknown + expected);
 }
 
-TEST(NtfsDriveTest, SameVolumeReusesOnlyAnMftThatLoaded) {
+TEST(NtfsDriveTest, SameVolumeReusesOnlyAScanThatRanThrough) {
   ImageBuilder image;
   auto rig = Load(image);
   ASSERT_EQ(rig->result, kOk);
+  ScanRecords scanned;
+  ASSERT_EQ(rig->drive.ScanDeleted(scanned, nullptr, nullptr), kOk);
   const uint32_t reads = static_cast<uint32_t>(rig->volume->readCalls());
   rig->drive.SetVolumeHandle(rig->volume);
   rig->drive.SetVolumeOrigin(0, 512, true);
@@ -440,12 +479,18 @@ TEST(NtfsDriveTest, SameVolumeReusesOnlyAnMftThatLoaded) {
   rig->drive.SetVolumeOrigin(0, 512, true);
   EXPECT_NE(rig->drive.Initialize(&count), kResultMftReused);
 
-  // After a full scan the buffer is no MFT.
+  // After a full scan the volume is read again; so it is when the scan
+  // before was stopped.
   auto scan = Load(image);
-  scan->drive.EmptyRecordBuffer();
+  ASSERT_EQ(scan->drive.ScanDeleted(scanned, nullptr, nullptr), kOk);
   scan->drive.SetFullScan(true);
   scan->drive.SetVolumeOrigin(0, 512, true);
   EXPECT_EQ(scan->drive.Initialize(&count), kOk);
+  auto stopped = Load(image);
+  const std::atomic<bool> stop{true};
+  ASSERT_EQ(stopped->drive.ScanDeleted(scanned, &stop, nullptr), kOk);
+  stopped->drive.SetVolumeOrigin(0, 512, true);
+  EXPECT_EQ(stopped->drive.Initialize(&count), kOk);
 
   // A load that failed is not reused.
   ImageBuilder broken;
@@ -456,7 +501,7 @@ TEST(NtfsDriveTest, SameVolumeReusesOnlyAnMftThatLoaded) {
   EXPECT_EQ(failed->drive.Initialize(&count), kResultNotMft);
 }
 
-TEST(NtfsDriveTest, FullScanIndexesRecordsOfTheFoundClusters) {
+TEST(NtfsDriveTest, FullScanRecordsAreReadWhereTheyWereFound) {
   ImageBuilder image;
   image.SetRecord(16, image.Folder(5, "folder"));
   auto rig = Load(image);
@@ -464,6 +509,7 @@ TEST(NtfsDriveTest, FullScanIndexesRecordsOfTheFoundClusters) {
   auto& drive = rig->drive;
   EXPECT_EQ(drive.FullScanUnitSize(), 4096u);
 
+  // A cluster of records outside the MFT, as an old MFT leaves them.
   std::vector<uint8_t> cluster(4096, 0);
   const auto first = image.DeletedFile(16, "first.txt", {1, 2});
   const auto inUse = RecordBuilder().Flags(1).FileName(5, "live.txt").Build();
@@ -471,33 +517,29 @@ TEST(NtfsDriveTest, FullScanIndexesRecordsOfTheFoundClusters) {
   std::copy(inUse.begin(), inUse.end(), cluster.begin());
   std::copy(first.begin(), first.end(), cluster.begin() + 1024);
   std::copy(third.begin(), third.end(), cluster.begin() + 3072);
+  image.WriteClusters(300, cluster);
+  rig = Load(image);
+  ASSERT_EQ(rig->result, kOk);
 
-  drive.EmptyRecordBuffer();
-  ASSERT_EQ(drive.AppendFoundCluster(cluster.data()), kOk);
   FileDetail d;
-  EXPECT_EQ(drive.GetFileDetail(0, &d, false), kResultRecordUnusable);
-  ASSERT_EQ(drive.GetFileDetail(1, &d, true), kOk);
+  const auto unit = std::span<const uint8_t>(cluster);
+  EXPECT_EQ(rig->drive.DetailOfFoundRecord(unit.subspan(0, 1024), &d), kResultRecordUnusable);
+  ASSERT_EQ(rig->drive.DetailOfFoundRecord(unit.subspan(1024, 1024), &d), kOk);
   EXPECT_EQ(d.name, "first.txt");
-  EXPECT_EQ(d.path, kUnknown) << "no MFT to walk: the buffer holds found clusters";
-  EXPECT_EQ(drive.GetFileDetail(2, &d, false), kResultRecordUnusable);
-  ASSERT_EQ(drive.GetFileDetail(3, &d, false), kOk);
+  EXPECT_EQ(d.path, kUnknown) << "no MFT to walk for a found record";
+  EXPECT_EQ(rig->drive.DetailOfFoundRecord(unit.subspan(2048, 1024), &d), kResultRecordUnusable);
+  ASSERT_EQ(rig->drive.DetailOfFoundRecord(unit.subspan(3072, 1024), &d), kOk);
   EXPECT_EQ(d.name, "third.txt");
-  int r;
-  EXPECT_EQ(Copy(drive, 1, &r), (std::vector<uint8_t>{1, 2}));
-
-  // The buffer grows with the units found, keeps what it held, holds at
-  // most twice what was found, and ends at the last unit.
-  constexpr uint32_t kUnits = 3000;
-  for (uint32_t i = 1; i < kUnits; ++i) {
-    ASSERT_EQ(drive.AppendFoundCluster(cluster.data()), kOk);
-    ASSERT_LE(drive.RecordBufferBytes(), 2 * size_t{drive.AppendedClusters()} * 4096);
-  }
-  EXPECT_EQ(drive.AppendedClusters(), kUnits);
-  ASSERT_EQ(drive.GetFileDetail((kUnits - 1) * 4 + 3, &d, false), kOk);
+  // Recovery asks the volume for the record where it was found.
+  ASSERT_EQ(rig->drive.GetFileDetail(RecordPlace(1, true, 300, 3), &d, true), kOk);
   EXPECT_EQ(d.name, "third.txt");
-  ASSERT_EQ(drive.GetFileDetail(1, &d, false), kOk);
-  EXPECT_EQ(d.name, "first.txt");
-  EXPECT_EQ(drive.GetFileDetail(kUnits * 4, &d, false), kResultIndexPastMft);
+  EXPECT_EQ(d.path, kUnknown);
+  MemorySink sink;
+  ASSERT_EQ(rig->drive.CopyRecordData(RecordPlace(0, true, 300, 1), sink, 0, nullptr), kOk);
+  EXPECT_EQ(sink.bytes(), (std::vector<uint8_t>{1, 2}));
+  EXPECT_EQ(rig->drive.GetFileDetail(RecordPlace(0, true, 300, 4), &d, false), kErrInvalidParameter);
+  EXPECT_EQ(rig->drive.GetFileDetail(RecordPlace(0, true, 512, 0), &d, false), kErrInvalidParameter)
+      << "past the volume";
 }
 
 TEST(NtfsDriveTest, FullScanUnitIsARecordWhereRecordsAreLargerThanClusters) {
@@ -507,16 +549,18 @@ TEST(NtfsDriveTest, FullScanUnitIsARecordWhereRecordsAreLargerThanClusters) {
   g.mftLcn = 128;
   g.mirrorLcn = 64;
   ImageBuilder image(g);
+  const auto record = image.DeletedFile(5, "whole record.txt", Pattern(600, 3));
+  image.WriteClusters(2000, record);
   auto rig = Load(image);
   ASSERT_EQ(rig->result, kOk);
   EXPECT_EQ(rig->drive.FullScanUnitSize(), 1024u);
-  const auto record = image.DeletedFile(5, "whole record.txt", Pattern(600, 3));
-  rig->drive.EmptyRecordBuffer();
-  ASSERT_EQ(rig->drive.AppendFoundCluster(record.data()), kOk);
   FileDetail d;
-  ASSERT_EQ(rig->drive.GetFileDetail(0, &d, false), kOk);
+  ASSERT_EQ(rig->drive.DetailOfFoundRecord(record, &d), kOk);
   EXPECT_EQ(d.name, "whole record.txt");
   EXPECT_EQ(d.size, 600u);
+  MemorySink sink;
+  ASSERT_EQ(rig->drive.CopyRecordData(RecordPlace(0, true, 2000, 0), sink, 0, nullptr), kOk);
+  EXPECT_EQ(sink.bytes(), Pattern(600, 3));
 }
 
 TEST(NtfsDriveTest, NamedStreamsAreKeptApartFromTheData) {
@@ -857,7 +901,8 @@ TEST(NtfsDriveTest, RandomlyDamagedRecordsGiveCodesNotCrashes) {
 
   auto rig = Load(image);
   ASSERT_EQ(rig->result, kOk);
-  auto mft = rig->drive.MftBuffer();
+  // Records are read from the volume at every question: the damage goes there.
+  auto mft = std::span<uint8_t>(rig->volume->bytes()).subspan(image.RecordOffset(0), 64 * 1024);
   const std::vector<uint8_t> pristine(mft.begin(), mft.end());
   const std::set<int> detailCodes = {kOk, kResultRecordUnusable, kResultValueOutside};
   const std::set<int> copyCodes = {kOk,           kResultDataIncomplete, kErrHandleEof,      kErrInvalidParameter,

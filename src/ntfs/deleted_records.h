@@ -1,0 +1,44 @@
+#pragma once
+// The records the normal scan finds not in use, kept compactly until the
+// MFT has streamed past and every folder is known: what a row shows of
+// each, with the names in one arena.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ntfs/file_detail.h"
+
+namespace tovane {
+
+class DeletedRecords {
+ public:
+  void Clear();
+  // False when memory runs out.
+  bool Add(uint32_t index, const FileDetail& detail);
+  size_t size() const { return entries_.size(); }
+  size_t Bytes() const { return entries_.capacity() * sizeof(Entry) + names_.capacity(); }
+
+  uint32_t Index(size_t i) const { return entries_[i].index; }
+  // The record's details as the scan found them; its path and times but
+  // the modification time are left empty (recovery reads the record again).
+  void Get(size_t i, FileDetail* detail) const;
+
+ private:
+  struct Entry {
+    uint64_t size;
+    uint64_t parentReference;
+    uint64_t modificationTime;
+    uint32_t index;
+    uint32_t dosAttributes;
+    uint32_t nameFlags;
+    uint32_t nameAt;
+    uint16_t nameLength;
+    uint16_t sequence;
+    uint16_t flags;
+  };
+  std::vector<Entry> entries_;
+  std::string names_;
+};
+
+}  // namespace tovane

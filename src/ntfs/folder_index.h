@@ -1,0 +1,55 @@
+#pragma once
+// What the parent walk needs of every folder record of the MFT, in use or
+// not, kept compactly while the MFT streams past: its parent reference,
+// sequence number and the name the list gives it. Paths are built from it
+// with no further read.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tovane {
+
+class FolderIndex {
+ public:
+  // The parent walk gives up after this many folders (a cycle of deleted
+  // records ends earlier, when it comes back to a folder it has seen).
+  static constexpr uint32_t kMaxPathDepth = 1024;
+
+  void Clear();
+  // A folder record; records are added in ascending order of number.
+  // `name` is UTF-16LE. False when memory runs out.
+  bool Add(uint64_t record, uint64_t parentReference, uint16_t sequence, std::span<const uint8_t> name);
+  size_t size() const { return entries_.size(); }
+  // Bytes held, for the scan's accounting.
+  size_t Bytes() const { return entries_.capacity() * sizeof(Entry) + names_.capacity(); }
+
+  // The path of the folder `parentReference` names, as the parent walk
+  // gives it: folder names from the root joined by '\' (no leading one);
+  // "." for the root itself; `unknown` in front where the walk could not
+  // finish (a record that is no folder, past the MFT, a cycle, too deep).
+  void BuildPath(uint64_t parentReference, const std::string& unknown, std::string* path) const;
+  // The same, remembering each folder's path: the scan asks once per
+  // deleted record, and many share a folder.
+  void CachedPath(uint64_t parentReference, const std::string& unknown, std::string* path);
+
+ private:
+  struct Entry {
+    uint64_t record;
+    uint64_t parent;
+    uint32_t nameAt;
+    uint16_t nameLength;  // UTF-8 bytes
+    uint16_t sequence;
+  };
+  const Entry* Find(uint64_t record) const;
+
+  std::vector<Entry> entries_;
+  std::string names_;  // UTF-8, one after the other
+  // Paths already built, by the folder's place in entries_ (the reference's
+  // sequence number plays no part in the walk).
+  std::vector<int32_t> cachedAt_;
+  std::vector<std::string> cached_;
+};
+
+}  // namespace tovane
