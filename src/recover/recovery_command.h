@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "exfat/exfat_entry.h"
 #include "ntfs/file_detail.h"
 #include "scan/scanned_volume.h"
 #include "ui/main_window_ports.h"
@@ -37,10 +38,19 @@ class RecoveryCommand {
  private:
   enum class RowEnd { Next, EndRun };
   bool ChooseDestination(std::string* destination);
+  RowEnd RecoverRow(size_t row, const std::string& destination);
   RowEnd RecoverFatRow(size_t row, const std::string& destination);
   RowEnd RecoverNtfsRow(size_t row, const std::string& destination);
+  RowEnd RecoverExfatRow(size_t row, const std::string& destination);
   void RecoverFatFolder(const std::string& destination, const std::string& source);
   void RecoverNtfsFolder(const std::string& destination, const std::string& source, bool compressed);
+  void RecoverExfatFolder(const std::string& destination, const std::string& source, const ExfatEntry& folder);
+  // The entry set a row of exFAT names, read again and checked against the
+  // row's first cluster; shows why not and returns false otherwise.
+  bool ExfatRowEntry(size_t row, ExfatEntry* entry);
+  RowEnd WriteExfatFile(size_t row, const ExfatEntry& entry, const std::string& path, bool selected);
+  // Says which files of the run were read by the next-free-clusters rule.
+  void ReportGuessedData();
   // Copies one NTFS record's data and streams into `path`, finishes it.
   // `selected`: a selected row (asks before replacing, reports " failed!!").
   RowEnd WriteNtfsFile(size_t row, uint32_t index, const FileDetail& detail, std::string path, bool selected);
@@ -64,6 +74,8 @@ class RecoveryCommand {
   // Rows of m_runRows by folder text, built at the first folder of a run.
   std::map<std::string, std::vector<size_t>> m_rowsByFolder;
   bool m_rowsIndexed = false;
+  // exFAT files of this run whose data was a guess, as listed.
+  std::vector<std::string> m_guessed;
 };
 
 }  // namespace tovane

@@ -1,5 +1,6 @@
 #include "rows/row_maker.h"
 
+#include "exfat/exfat_time.h"
 #include "rows/row_format.h"
 #include "ui/string_table.h"
 
@@ -40,6 +41,35 @@ FoundRow RowMaker::Fat(const FatEntry& entry) {
   c[kColAttributes] = FatAttributeText(entry.attribute);
   EncodeKeys(FatRowKeys{entry.firstCluster, entry.inFreeCluster, entry.slotCluster, entry.slotOffset}, entry.type,
              &c);
+  return row;
+}
+
+FoundRow RowMaker::Exfat(const ExfatEntry& entry, bool dataGuessed) {
+  const FileTypeInfo& type = TypeOf(entry.name, entry.isDirectory);
+  FoundRow row;
+  row.iconIndex = type.iconIndex;
+  RowCells& c = row.cells;
+  c[kColName] = entry.name;
+  c[kColFolder] = driveRoot_ + (entry.folderUnknown ? UiString(kStrUnknown) : entry.folder);
+  // What a user should doubt is said in words beside the type, where the
+  // nine columns have room for it: the set failed its checksum (the name,
+  // size or clusters may be wrong), or the data's clusters are a guess.
+  std::string typeText = type.typeName;
+  if (!entry.checksumOk) typeText = UiFormat(kStrNoteEntryDamaged, {typeText});
+  if (dataGuessed && !entry.isDirectory) typeText = UiFormat(kStrNoteDataGuessed, {typeText});
+  c[kColType] = std::move(typeText);
+  // Sizes are 64-bit here: at least 10 wide, as FAT's.
+  if (!entry.isDirectory) c[kColSize] = SizeTextFullScan(entry.dataLength);
+  // Local time when the stamp carries its UTC offset, else as stored (as
+  // FAT's); the date and time words of a stamp are a FAT date and time.
+  ExfatShownTime shown;
+  c[kColDate] = ExfatStampForDisplay(entry.modified, &shown) && shown.utc
+                    ? DateTextFromFileTime(shown.fileTimeUtc)
+                    : DateTextFromDos(static_cast<uint16_t>(entry.modified.timestamp >> 16),
+                                      static_cast<uint16_t>(entry.modified.timestamp & 0xFFFF));
+  // The low byte holds R, H, S, D and A where FAT keeps them.
+  c[kColAttributes] = FatAttributeText(static_cast<uint8_t>(entry.attributes & 0xFF));
+  EncodeKeys(ExfatRowKeys{entry.firstCluster, entry.setCluster, entry.setOffset}, &c);
   return row;
 }
 

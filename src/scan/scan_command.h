@@ -1,6 +1,6 @@
 #pragma once
-// The scan: open the chosen volume, try NTFS, hand FAT volumes to the FAT
-// engine, and list the deleted entries, with the offer of the slower scan
+// The scan: open the chosen volume, try NTFS, then exFAT, hand the rest to
+// the FAT engine, and list the deleted entries, with the offer of the slower scan
 // after each normal one.
 
 #include <atomic>
@@ -31,6 +31,8 @@ class ScanCommand {
   ScanOutcome NtfsScan(const std::string& filter, RowAppender& rows);
   ScanOutcome FullScan(const std::string& filter, RowAppender& rows);
   ScanOutcome FatScan(const DriveChoice& drive, const std::string& filter, RowAppender& rows);
+  // After the exFAT engine loaded the volume.
+  ScanOutcome ExfatScan(const std::string& filter, RowAppender& rows);
   // Asks the offer of a slower scan; true for OK.
   bool Offer(int stringId, MessageKind kind);
 

@@ -19,6 +19,9 @@ class WipeCommand {
   // The NTFS wipe, on the calling (user-interface) thread behind the wait
   // window; 0 when every selected row was wiped.
   int NtfsRun();
+  // The exFAT wipe, on a worker thread; a selected folder takes the rows
+  // listed inside it along, before it. 0 when every selected row was wiped.
+  int ExfatRun();
 
  private:
   bool OpenForWriting(VolumeHandle* writable);
