@@ -129,11 +129,12 @@ TEST_P(ExfatCommands, RecoveryOfEveryRowRebuildsTheTrees) {
   ASSERT_EQ(rig.Recover(), 0);
   EXPECT_TRUE(rig.messages->WasShown(UiString(kStrRecoveryDone)));
 
-  std::multimap<std::string, std::string> written;  // hash -> path below out
+  std::multimap<std::string, std::string> written;  // hash -> path, '/' between its names
   for (const auto& entry : std::filesystem::recursive_directory_iterator(U8Path(out))) {
     if (!entry.is_regular_file()) continue;
     const std::string path = PathText(entry.path());
-    written.emplace(Sha256OfFile(path), path.substr(out.size()));
+    const std::u8string generic = entry.path().generic_u8string();
+    written.emplace(Sha256OfFile(path), std::string(generic.begin(), generic.end()));
     EXPECT_EQ(manifest.count(path), 1u) << path;
   }
   for (const auto& t : ReadTruth(GetParam())) {
