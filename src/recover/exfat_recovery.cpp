@@ -101,26 +101,16 @@ RecoveryCommand::RowEnd RecoveryCommand::WriteExfatFile(size_t row, const ExfatE
 
 void RecoveryCommand::RecoverExfatFolder(const std::string& destination, const std::string& source,
                                          const ExfatEntry& folder) {
-  const Result code = CreateFolder(destination);
-  if (code != kOk) {
-    ShowSystemError(*ports_.messages, code);
-    return;
-  }
-  for (const size_t child : ChildRows(source)) {
-    const std::string listedName = RunCell(child, kColName);
-    const std::string name = CleanEntryName(listedName);
-    if (IsSkippedName(name)) continue;
+  if (!MakeFolder(destination)) return;
+  ForEachChild(destination, source, [this](size_t child, const std::string& path, const std::string& inside) {
     ExfatEntry entry;
-    if (!ExfatRowEntry(child, &entry)) break;
-    // Two deleted generations of one name both get written: the later one
-    // under a free name.
-    const std::string path = FreePath(destination, name);
+    if (!ExfatRowEntry(child, &entry)) return false;
     if (entry.isDirectory) {
-      RecoverExfatFolder(path, ChildFolderText(RunCell(child, kColFolder), listedName), entry);
-      continue;
+      RecoverExfatFolder(path, inside, entry);
+      return true;
     }
-    if (WriteExfatFile(child, entry, path, false) == RowEnd::EndRun) break;
-  }
+    return WriteExfatFile(child, entry, path, false) != RowEnd::EndRun;
+  });
   // Last: writing the children changed the folder's times.
   SetFileTimes(destination, ExfatTimes(folder));
 }

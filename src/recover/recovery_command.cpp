@@ -36,6 +36,24 @@ const std::vector<size_t>& RecoveryCommand::ChildRows(const std::string& folderT
   return it == m_rowsByFolder.end() ? kNone : it->second;
 }
 
+bool RecoveryCommand::MakeFolder(const std::string& destination) {
+  const Result code = CreateFolder(destination);
+  if (code == kOk) return true;
+  ShowSystemError(*ports_.messages, code);
+  return false;
+}
+
+void RecoveryCommand::ForEachChild(
+    const std::string& destination, const std::string& source,
+    const std::function<bool(size_t child, const std::string& path, const std::string& inside)>& visit) {
+  for (const size_t child : ChildRows(source)) {
+    const std::string& listedName = RunCell(child, kColName);
+    const std::string name = CleanEntryName(listedName);
+    if (IsSkippedName(name)) continue;
+    if (!visit(child, FreePath(destination, name), ChildFolderText(RunCell(child, kColFolder), listedName))) return;
+  }
+}
+
 void RecoveryCommand::NotifyRecovered(size_t row, const std::string& output, uint64_t size,
                                       const std::string& stream) {
   if (!onRecovered) return;

@@ -61,6 +61,16 @@ class RecoveryCommand {
   void SetFatTimeStamp(const std::string& path, size_t row);
   void EnableCommandButtons(bool enabled);
   const std::vector<size_t>& ChildRows(const std::string& folderText);
+  // Makes a folder row's output folder; false (the failure shown) when it
+  // cannot be made.
+  bool MakeFolder(const std::string& destination);
+  // Calls `visit` for each row listed inside the folder whose rows carry
+  // the folder text `source` and whose name makes an output, with the free
+  // path it gets in `destination` (two deleted generations of one name both
+  // get written, the later under a free name) and the folder text of the
+  // rows inside it. `visit` answers false to end the walk.
+  void ForEachChild(const std::string& destination, const std::string& source,
+                    const std::function<bool(size_t child, const std::string& path, const std::string& inside)>& visit);
   // `stream`: a named stream written beside the row's file.
   void NotifyRecovered(size_t row, const std::string& output, uint64_t size, const std::string& stream = {});
   const RowCells& Cells(size_t row) const { return m_runRows[row].cells; }

@@ -32,6 +32,8 @@ class RowMaker {
 
  private:
   const FileTypeInfo& TypeOf(const std::string& name, bool isFolder);
+  // A row with its name, icon and type; the rest is each engine's.
+  FoundRow Begin(const std::string& name, bool isFolder);
 
   std::string driveRoot_;
   // When the desktop has no answer for an extension, a row keeps what the

@@ -61,11 +61,8 @@ std::vector<size_t> WipeOrder(const std::vector<ListedRow>& rows) {
 
 int WipeCommand::ExfatRun() {
   MessagePort& messages = *ports_.messages;
-  if (!TakeSelection()) return 1;
-  if (!messages.Ask(UiString(kStrWipeConfirm), MessageIcon::Information, MessageKind::WipeConfirm)) return 1;
-
   VolumeHandle volume;
-  if (!OpenForWriting(&volume) || !LockForWipe(&volume)) return 1;
+  if (!ConfirmAndLock(&volume)) return 1;
   ExfatVolume& exfat = scanned_.exfat;
   // The geometry stays as loaded; the engine reads the allocation bitmap
   // again for each set, so what changed since the scan is respected.

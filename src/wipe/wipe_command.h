@@ -29,6 +29,9 @@ class WipeCommand {
   // again once, replacing *volume); shows the refusal.
   bool LockForWipe(VolumeHandle* volume);
   bool TakeSelection();
+  // The FAT and exFAT wipes' start: a selection, the user's yes, the volume
+  // opened for writing and locked.
+  bool ConfirmAndLock(VolumeHandle* volume);
   void Unlock(const VolumeHandle& volume);
   void EnableCommandButtons(bool enabled);
 
