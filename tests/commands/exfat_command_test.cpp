@@ -309,6 +309,38 @@ TEST(ExfatCommandTest, SetsThatChangedAfterTheScanAreLeftAlone) {
       << "nothing written over the set in use";
 }
 
+TEST(ExfatCommandTest, NameFilterAppliesToBothScans) {
+  CommandRig rig(FixturePath("exfat-4k.img"));
+  rig.filterBox.SetText("CHILD");
+  rig.messages->SetDefault(Answer::Ok);
+  rig.Scan();
+  std::multiset<std::pair<std::string, std::string>> expected{{Unknown(), "child one.txt"},
+                                                              {Unknown(), "child two.bin"}};
+  EXPECT_EQ(Listed(rig), expected);
+  rig.filterBox.SetText("level");
+  rig.Scan();
+  EXPECT_EQ(rig.list.RowCount(), 5) << "level one, Level Two, level two, Level Three, level three";
+}
+
+// An exFAT volume whose boot regions both fail their checksum is damaged,
+// not unknown: the FAT engine's message does not come.
+TEST(ExfatCommandTest, DamagedBootRegionsEndTheScanWithTheirOwnMessage) {
+  TempDir dir;
+  const std::string copy = CopyFixture(dir, "exfat-4k.img");
+  std::vector<uint8_t> image = ReadAll(copy);
+  const size_t sector = size_t{1} << image[108];
+  image[sector + 100] ^= 0xFF;       // an extended boot sector of the main region
+  image[13 * sector + 100] ^= 0xFF;  // and of the backup
+  WriteAll(copy, image);
+  CommandRig rig(copy);
+  rig.Scan();
+  EXPECT_EQ(rig.dialog->LastScanOutcome(), ScanOutcome::Failed);
+  ASSERT_EQ(rig.messages->Shown().size(), 1u);
+  EXPECT_EQ(rig.messages->Shown()[0].text, UiString(kStrResultVolumeDamaged));
+  EXPECT_EQ(rig.list.RowCount(), 0);
+  EXPECT_TRUE(rig.dialog->Scanned().fs == ScannedFs::None);
+}
+
 // Cancel while the free-cluster offer is up: the engine's scan sees the
 // stop at once, and the rows of the directory scan stay.
 TEST(ExfatCommandTest, CancelReachesTheFreeClusterScan) {
