@@ -18,8 +18,9 @@ enum class ScanOutcome { None, Completed, Stopped, Failed };
 
 class ScanCommand {
  public:
-  // `stopRequested` is set by the Scan button while the scan runs (the FAT
-  // engine polls g_stopScan, which the button sets too).
+  // `stopRequested` is set by the Scan button while the scan runs; the NTFS
+  // scans and the exFAT engine poll it (the FAT engine polls g_stopScan,
+  // which the button sets too).
   ScanCommand(const MainWindowPorts& ports, ScannedVolume& scanned, const std::atomic<bool>& stopRequested)
       : ports_(ports), scanned_(scanned), stopRequested_(stopRequested) {}
 
