@@ -1,7 +1,7 @@
-// The commands as the window drives them, on a FAT or NTFS volume: the input
-// is written to an image file (the start of a 1 MiB volume), Scan runs with
-// the slower scan taken, then Recovery writes the first rows into a scratch
-// folder through the real output files. Afterwards the image must hold
+// The commands as the window drives them, on a FAT, exFAT or NTFS volume:
+// the input is written to an image file (the start of a 1 MiB volume), Scan
+// runs with the slower scan taken, then Recovery writes the first rows into
+// a scratch folder through the real output files. Afterwards the image must hold
 // exactly what it held, and nothing may have been written outside the
 // scratch folder.
 //

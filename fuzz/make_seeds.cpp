@@ -382,6 +382,7 @@ int main(int argc, char** argv) {
   }
 
   Seed("fuzz_exfat_volume", "hand-exfat", HandExfat());
+  Seed("fuzz_recovery_command", "hand-exfat", HandExfat());
   // Partition tables laid out by hand: an MBR with a chain of logical
   // partitions, GPTs of 512- and 4096-byte sectors.
   DiskBuilder mbr(2048);
@@ -405,7 +406,10 @@ int main(int argc, char** argv) {
     // table, root and the first folders.
     for (const char* image : {"exfat-4k.img", "exfat-512.img", "exfat-128k.img", "exfat-4kn.img"}) {
       const fs::path path = fs::path(argv[2]) / image;
-      if (fs::exists(path)) Seed("fuzz_exfat_volume", path.stem().string(), ReadPrefix(path, 0, 1u << 20));
+      if (!fs::exists(path)) continue;
+      const auto prefix = ReadPrefix(path, 0, 1u << 20);
+      Seed("fuzz_exfat_volume", path.stem().string(), prefix);
+      Seed("fuzz_recovery_command", path.stem().string(), prefix);
     }
     const fs::path fixtures = argv[2];
     for (const char* image : {"ntfs-512.img", "ntfs.img", "ntfs-4k-records.img", "fat12.img", "fat16.img",

@@ -4,7 +4,9 @@
 # libntfs-3g) holding files that were then deleted, lists what was deleted,
 # and recovers all of it into demo/recovered/. Then the same two volumes as
 # the partitions of a disk image (sfdisk), as a card or disk reader would
-# image them: its volumes listed, one partition scanned.
+# image them: its volumes listed, one partition scanned. exFAT is left out:
+# its volumes are written through exfat-fuse on a loop device, which needs
+# root and /dev/fuse (tests/fixtures/build_exfat_fixtures.sh makes them).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 tools/setup.sh demo

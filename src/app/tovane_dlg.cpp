@@ -9,6 +9,7 @@ CTovaneDlg::CTovaneDlg(const MainWindowPorts& ports)
       m_wipe(ports_, m_scanned) {
   m_scanned.ntfs.SetPorts(ports_.messages, ports_.wait);
   m_scanned.fat.SetMessagePort(ports_.messages);
+  m_scanned.exfat.SetMessagePort(ports_.messages);
 }
 
 CTovaneDlg::~CTovaneDlg() {
@@ -88,6 +89,8 @@ void CTovaneDlg::OnWipeButton() {
   if (m_workerActive || m_commandActive) return;
   if (m_scanned.fs == ScannedFs::Fat) {
     StartCommand([this] { return m_wipe.FatRun(); });
+  } else if (m_scanned.fs == ScannedFs::Exfat) {
+    StartCommand([this] { return m_wipe.ExfatRun(); });
   } else {
     m_lastCommandResult = m_wipe.NtfsRun();
   }

@@ -27,8 +27,8 @@ class CTovaneDlg {
   void OnScanButton();
   // Recovery button: starts the recovery worker for the last scan's rows.
   void OnRecoveryButton();
-  // Wipe button: the FAT wipe worker, or the NTFS wipe on the calling
-  // (user-interface) thread.
+  // Wipe button: the FAT or exFAT wipe worker, or the NTFS wipe on the
+  // calling (user-interface) thread.
   void OnWipeButton();
 
   // Blocks until the running workers (scan, recovery, wipe) have ended.

@@ -19,7 +19,9 @@ std::string Trim(const std::string& text) {
 }
 
 std::string MachineText(const MemoryRow& row, size_t column) {
-  return column == static_cast<size_t>(kColFolder) ? MachineFolder(row.cells[column]) : row.cells[column];
+  if (column == static_cast<size_t>(kColFolder)) return MachineFolder(row.cells[column]);
+  if (column == static_cast<size_t>(kColType)) return MachineType(row.cells[column]);
+  return row.cells[column];
 }
 
 }  // namespace
@@ -37,6 +39,25 @@ std::string MachineFolder(const std::string& text) {
   const size_t end = kAfterDrive + shown.size();
   if (end != text.size() && text[end] != '\\') return text;
   return text.substr(0, kAfterDrive) + machine + text.substr(end);
+}
+
+std::string MachineType(const std::string& text) {
+  // The notes an exFAT row adds after the type ("%s" + note), outermost
+  // first: programs get the Japanese ones whatever the language.
+  const auto note = [](UiLanguage language, int id) {
+    const std::string format = UiStringIn(language, id);
+    const size_t at = format.find("%s");
+    return at == std::string::npos ? std::string() : format.substr(at + 2);
+  };
+  std::string type = text;
+  std::string notes;
+  for (const int id : {kStrNoteDataGuessed, kStrNoteEntryDamaged}) {
+    const std::string shown = note(CurrentUiLanguage(), id);
+    if (shown.empty() || !type.ends_with(shown)) continue;
+    type.resize(type.size() - shown.size());
+    notes = note(UiLanguage::Japanese, id) + notes;
+  }
+  return type + notes;
 }
 
 void WriteTsv(std::ostream& out, const std::deque<MemoryRow>& rows) {

@@ -14,6 +14,9 @@ namespace tovane::cli {
 // "<不明>" in every language, so that TSV, JSON and the manifest do not
 // change with the language.
 std::string MachineFolder(const std::string& text);
+// A type text as programs read it: the notes an exFAT row adds to the type
+// (entry damaged, data location guessed) in Japanese in every language.
+std::string MachineType(const std::string& text);
 
 // Every column text exactly as the list holds it, hidden keys included; the
 // TSV header and the JSON keys are the same in every language.

@@ -51,6 +51,7 @@ class ExfatVolume {
   // The volume to write through, opened for writing by the wipe; the loaded
   // geometry stays.
   void ReplaceVolume(VolumeHandle volume) { m_volume = std::move(volume); }
+  const VolumeHandle& GetVolume() const { return m_volume; }
   void SetMessagePort(MessagePort* messages) { m_messages = messages; }
   void SetStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
 

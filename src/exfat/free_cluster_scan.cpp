@@ -3,9 +3,11 @@
 // file entry sets, which finds files whose folder is gone. Random data
 // starts with 0x85 often enough, so only sets that pass their SetChecksum
 // and NameHash and fit the volume are listed. Runs of consecutive free
-// clusters are read in one request.
+// clusters are read a piece at a time (kScanReadBytes); a set that runs over
+// the end of a piece is read again where it lies.
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "exfat/entry_set.h"
@@ -19,6 +21,17 @@ namespace tovane {
 
 using namespace exfat;
 
+namespace {
+
+// Runs of free clusters are read in pieces of this size: small enough that
+// the piece is still in the processor's cache when its slots are searched
+// (read in 4 MiB pieces, the search reads every byte a second time from
+// memory and the scan runs at half the speed of the copy), large enough
+// for a device to deliver it in one request.
+constexpr uint64_t kScanReadBytes = 512u << 10;
+
+}  // namespace
+
 bool ExfatVolume::NameHashMatches(std::span<const uint8_t> set, const std::vector<char16_t>& name) const {
   if (!m_upcase.Loaded()) return true;  // without the table the hash cannot be checked
   return ExfatNameHash(name, m_upcase) == LoadU16(set.data() + kEntrySize + kStreamNameHash);
@@ -28,7 +41,7 @@ Result ExfatVolume::ScanFreeClusters(ExfatEntrySink& sink, ProgressPort* progres
   if (!m_loaded) return kResultNotThisFs;
   const uint64_t clusterBytes = BytesPerCluster();
   const uint64_t last = uint64_t{m_boot.clusterCount} + 1;
-  const uint64_t maxRun = std::max<uint64_t>(1, kRunBytes / clusterBytes);
+  const uint64_t maxRun = std::max<uint64_t>(1, kScanReadBytes / clusterBytes);
   const ExfatSetLimits limits{m_boot.clusterCount, BytesPerCluster()};
   constexpr int64_t kProgressStep = 256;
   if (progress) {
@@ -38,7 +51,10 @@ Result ExfatVolume::ScanFreeClusters(ExfatEntrySink& sink, ProgressPort* progres
   }
   auto candidate = [&](uint64_t c) { return IsFree(c) && !IsDirCluster(static_cast<uint32_t>(c)); };
 
-  std::vector<uint8_t> run;
+  // One buffer for every run, never resized: a resize that grows it would
+  // zero what it adds, a cost the size of the read.
+  std::vector<uint8_t> buffer(static_cast<size_t>(maxRun * clusterBytes));
+  std::span<uint8_t> run;
   std::vector<char16_t> name;
   Result result = kOk;
   uint64_t stepped = 2;
@@ -55,7 +71,7 @@ Result ExfatVolume::ScanFreeClusters(ExfatEntrySink& sink, ProgressPort* progres
     }
     uint64_t count = 1;
     while (count < maxRun && c + count <= last && candidate(c + count)) ++count;
-    run.resize(static_cast<size_t>(count * clusterBytes));
+    run = std::span<uint8_t>(buffer).first(static_cast<size_t>(count * clusterBytes));
     Result code = ReadBytes(ClusterOffset(static_cast<uint32_t>(c)), run.data(), run.size());
     if (code != kOk) {
       // Somewhere in the run a read fails: keep the clusters in front of it.
@@ -70,7 +86,7 @@ Result ExfatVolume::ScanFreeClusters(ExfatEntrySink& sink, ProgressPort* progres
         break;
       }
       count = read;
-      run.resize(static_cast<size_t>(count * clusterBytes));
+      run = run.first(static_cast<size_t>(count * clusterBytes));
     }
 
     const std::span<const uint8_t> bytes(run);

@@ -82,24 +82,14 @@ void RecoveryCommand::SetFatTimeStamp(const std::string& path, size_t row) {
 }
 
 void RecoveryCommand::RecoverFatFolder(const std::string& destination, const std::string& source) {
-  const Result code = CreateFolder(destination);
-  if (code != kOk) {
-    ShowSystemError(*ports_.messages, code);
-    return;
-  }
-  for (const size_t child : ChildRows(source)) {
-    const std::string listedName = RunCell(child, kColName);
-    const std::string name = CleanEntryName(listedName);
-    if (IsSkippedName(name)) continue;
-    // Two deleted generations of one name both get written: the later one
-    // under a free name.
-    const std::string path = FreePath(destination, name);
+  if (!MakeFolder(destination)) return;
+  ForEachChild(destination, source, [this](size_t child, const std::string& path, const std::string& inside) {
     if (!RowSize(Cells(child))) {
-      RecoverFatFolder(path, ChildFolderText(RunCell(child, kColFolder), listedName));
-      continue;
+      RecoverFatFolder(path, inside);
+      return true;
     }
-    if (WriteFatFile(child, path, false) == RowEnd::EndRun) return;
-  }
+    return WriteFatFile(child, path, false) != RowEnd::EndRun;
+  });
 }
 
 }  // namespace tovane

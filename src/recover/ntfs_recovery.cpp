@@ -146,34 +146,23 @@ RecoveryCommand::RowEnd RecoveryCommand::WriteNtfsFile(size_t row, const RecordP
 }
 
 void RecoveryCommand::RecoverNtfsFolder(const std::string& destination, const std::string& source, bool compressed) {
-  const Result code = CreateFolder(destination);
-  if (code != kOk) {
-    ShowSystemError(*ports_.messages, code);
-    return;
-  }
+  if (!MakeFolder(destination)) return;
   // A destination that cannot compress folders still gets the children.
   if (compressed) RequestCompression(destination);
 
-  FileDetail detail;
-  for (const size_t child : ChildRows(source)) {
-    const std::string listedName = RunCell(child, kColName);
-    const std::string name = CleanEntryName(listedName);
-    if (IsSkippedName(name)) continue;
+  ForEachChild(destination, source, [this](size_t child, const std::string& path, const std::string& inside) {
     RecordPlace place;
+    FileDetail detail;
     if (const Result detailCode = RowRecord(child, &place, &detail); detailCode != kOk) {
       ShowSystemError(*ports_.messages, detailCode);
-      return;
+      return false;
     }
-    // Two deleted generations of one name both get written: the later one
-    // under a free name.
-    const std::string path = FreePath(destination, name);
     if (detail.IsFolder()) {
-      RecoverNtfsFolder(path, ChildFolderText(RunCell(child, kColFolder), listedName),
-                        (detail.dosAttributes & kAttrCompressed) != 0);
-      continue;
+      RecoverNtfsFolder(path, inside, (detail.dosAttributes & kAttrCompressed) != 0);
+      return true;
     }
-    if (WriteNtfsFile(child, place, detail, path, false) == RowEnd::EndRun) return;
-  }
+    return WriteNtfsFile(child, place, detail, path, false) != RowEnd::EndRun;
+  });
 }
 
 }  // namespace tovane

@@ -36,6 +36,24 @@ const std::vector<size_t>& RecoveryCommand::ChildRows(const std::string& folderT
   return it == m_rowsByFolder.end() ? kNone : it->second;
 }
 
+bool RecoveryCommand::MakeFolder(const std::string& destination) {
+  const Result code = CreateFolder(destination);
+  if (code == kOk) return true;
+  ShowSystemError(*ports_.messages, code);
+  return false;
+}
+
+void RecoveryCommand::ForEachChild(
+    const std::string& destination, const std::string& source,
+    const std::function<bool(size_t child, const std::string& path, const std::string& inside)>& visit) {
+  for (const size_t child : ChildRows(source)) {
+    const std::string& listedName = RunCell(child, kColName);
+    const std::string name = CleanEntryName(listedName);
+    if (IsSkippedName(name)) continue;
+    if (!visit(child, FreePath(destination, name), ChildFolderText(RunCell(child, kColFolder), listedName))) return;
+  }
+}
+
 void RecoveryCommand::NotifyRecovered(size_t row, const std::string& output, uint64_t size,
                                       const std::string& stream) {
   if (!onRecovered) return;
@@ -44,11 +62,19 @@ void RecoveryCommand::NotifyRecovered(size_t row, const std::string& output, uin
   onRecovered({static_cast<int>(row), std::move(source), output, size});
 }
 
+RecoveryCommand::RowEnd RecoveryCommand::RecoverRow(size_t row, const std::string& destination) {
+  switch (scanned_.fs) {
+    case ScannedFs::Fat: return RecoverFatRow(row, destination);
+    case ScannedFs::Exfat: return RecoverExfatRow(row, destination);
+    default: return RecoverNtfsRow(row, destination);
+  }
+}
+
 int RecoveryCommand::Run() {
-  const bool fat = scanned_.fs == ScannedFs::Fat;
   m_runRows = ports_.list->Snapshot();
   m_rowsByFolder.clear();
   m_rowsIndexed = false;
+  m_guessed.clear();
   const auto selected = [this](size_t r) { return m_runRows[r].selected; };
   size_t row = 0;
   while (row < m_runRows.size() && !selected(row)) ++row;
@@ -61,13 +87,14 @@ int RecoveryCommand::Run() {
 
   for (; row < m_runRows.size(); ++row) {
     if (!selected(row)) continue;
-    const RowEnd end = fat ? RecoverFatRow(row, destination) : RecoverNtfsRow(row, destination);
-    if (end == RowEnd::EndRun) {
+    if (RecoverRow(row, destination) == RowEnd::EndRun) {
       EnableCommandButtons(true);
+      ReportGuessedData();
       return 1;
     }
   }
   EnableCommandButtons(true);
+  ReportGuessedData();
   ports_.messages->Inform(UiString(kStrRecoveryDone));
   ports_.folders->ShowFolder(destination);
   return 0;

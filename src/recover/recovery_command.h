@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "exfat/exfat_entry.h"
 #include "ntfs/file_detail.h"
 #include "ntfs/record_place.h"
 #include "scan/scanned_volume.h"
@@ -38,10 +39,19 @@ class RecoveryCommand {
  private:
   enum class RowEnd { Next, EndRun };
   bool ChooseDestination(std::string* destination);
+  RowEnd RecoverRow(size_t row, const std::string& destination);
   RowEnd RecoverFatRow(size_t row, const std::string& destination);
   RowEnd RecoverNtfsRow(size_t row, const std::string& destination);
+  RowEnd RecoverExfatRow(size_t row, const std::string& destination);
   void RecoverFatFolder(const std::string& destination, const std::string& source);
   void RecoverNtfsFolder(const std::string& destination, const std::string& source, bool compressed);
+  void RecoverExfatFolder(const std::string& destination, const std::string& source, const ExfatEntry& folder);
+  // The entry set a row of exFAT names, read again and checked against the
+  // row's first cluster; shows why not and returns false otherwise.
+  bool ExfatRowEntry(size_t row, ExfatEntry* entry);
+  RowEnd WriteExfatFile(size_t row, const ExfatEntry& entry, const std::string& path, bool selected);
+  // Says which files of the run were read by the next-free-clusters rule.
+  void ReportGuessedData();
   // Copies one NTFS record's data and streams into `path`, finishes it.
   // `selected`: a selected row (asks before replacing, reports " failed!!").
   RowEnd WriteNtfsFile(size_t row, const RecordPlace& place, const FileDetail& detail, std::string path,
@@ -53,6 +63,16 @@ class RecoveryCommand {
   void SetFatTimeStamp(const std::string& path, size_t row);
   void EnableCommandButtons(bool enabled);
   const std::vector<size_t>& ChildRows(const std::string& folderText);
+  // Makes a folder row's output folder; false (the failure shown) when it
+  // cannot be made.
+  bool MakeFolder(const std::string& destination);
+  // Calls `visit` for each row listed inside the folder whose rows carry
+  // the folder text `source` and whose name makes an output, with the free
+  // path it gets in `destination` (two deleted generations of one name both
+  // get written, the later under a free name) and the folder text of the
+  // rows inside it. `visit` answers false to end the walk.
+  void ForEachChild(const std::string& destination, const std::string& source,
+                    const std::function<bool(size_t child, const std::string& path, const std::string& inside)>& visit);
   // `stream`: a named stream written beside the row's file.
   void NotifyRecovered(size_t row, const std::string& output, uint64_t size, const std::string& stream = {});
   const RowCells& Cells(size_t row) const { return m_runRows[row].cells; }
@@ -66,6 +86,8 @@ class RecoveryCommand {
   // Rows of m_runRows by folder text, built at the first folder of a run.
   std::map<std::string, std::vector<size_t>> m_rowsByFolder;
   bool m_rowsIndexed = false;
+  // exFAT files of this run whose data was a guess, as listed.
+  std::vector<std::string> m_guessed;
 };
 
 }  // namespace tovane

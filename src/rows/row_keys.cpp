@@ -42,6 +42,12 @@ void EncodeKeys(const FatRowKeys& keys, FatType type, RowCells* cells) {
   }
 }
 
+void EncodeKeys(const ExfatRowKeys& keys, RowCells* cells) {
+  (*cells)[kColKey1] = KeyText(keys.firstCluster);
+  (*cells)[kColKey2] = KeyText(keys.setCluster);
+  (*cells)[kColKey3] = KeyText(keys.setOffset);
+}
+
 bool DecodeKeys(const RowCells& cells, NtfsRowKeys* keys) {
   const auto key1 = ReadKey(cells[kColKey1]);
   const auto key2 = ReadKey(cells[kColKey2]);
@@ -75,6 +81,17 @@ bool DecodeKeys(const RowCells& cells, FatRowKeys* keys) {
     read.slotOffset = static_cast<uint32_t>(*key3);
   }
   *keys = read;
+  return true;
+}
+
+bool DecodeKeys(const RowCells& cells, ExfatRowKeys* keys) {
+  const auto key1 = ReadKey(cells[kColKey1]);
+  const auto key2 = ReadKey(cells[kColKey2]);
+  const auto key3 = ReadKey(cells[kColKey3]);
+  // A listed set lies in a cluster of the heap (2 or more); a listed entry's
+  // first cluster is one too, as it is free.
+  if (!InRange(key1, 2, UINT32_MAX) || !InRange(key2, 2, UINT32_MAX) || !InRange(key3, 0, UINT32_MAX)) return false;
+  *keys = ExfatRowKeys{static_cast<uint32_t>(*key1), static_cast<uint32_t>(*key2), static_cast<uint32_t>(*key3)};
   return true;
 }
 

@@ -8,6 +8,7 @@
 //   NTFS full scan            record index - 16   cluster found in   record's place in the cluster
 //   FAT directory scan        first cluster       FAT16: 0, else (empty)   (empty)
 //   FAT free-cluster scan     first cluster       slot's cluster     slot's byte offset
+//   exFAT (both scans)        first cluster       set's cluster      set's byte offset
 
 #include <cstdint>
 
@@ -48,11 +49,25 @@ struct FatRowKeys {
   bool operator==(const FatRowKeys&) const = default;
 };
 
+// An exFAT row, of either scan: the entry set's first cluster and where the
+// set lies, the cluster holding its file entry and that entry's byte offset
+// in the cluster. A free-cluster-scan row is told apart by its folder
+// (<不明>), not by its keys: recovery and the wipe find both kinds alike.
+struct ExfatRowKeys {
+  uint32_t firstCluster = 0;
+  uint32_t setCluster = 0;
+  uint32_t setOffset = 0;
+
+  bool operator==(const ExfatRowKeys&) const = default;
+};
+
 void EncodeKeys(const NtfsRowKeys& keys, RowCells* cells);
 void EncodeKeys(const FatRowKeys& keys, FatType type, RowCells* cells);
+void EncodeKeys(const ExfatRowKeys& keys, RowCells* cells);
 // False when the columns do not hold the keys of such a row (nothing a
 // scan wrote); `keys` is then left as it was.
 bool DecodeKeys(const RowCells& cells, NtfsRowKeys* keys);
 bool DecodeKeys(const RowCells& cells, FatRowKeys* keys);
+bool DecodeKeys(const RowCells& cells, ExfatRowKeys* keys);
 
 }  // namespace tovane

@@ -1,5 +1,6 @@
 #include "rows/row_maker.h"
 
+#include "exfat/exfat_time.h"
 #include "rows/row_format.h"
 #include "ui/string_table.h"
 
@@ -9,15 +10,20 @@ const FileTypeInfo& RowMaker::TypeOf(const std::string& name, bool isFolder) {
   return isFolder ? TypeLookup::ForFolder() : types_.ForFile(name);
 }
 
-FoundRow RowMaker::Ntfs(const FileDetail& detail, const NtfsRowKeys& keys) {
-  const bool isFolder = (detail.nameFlags & kNameFlagDirectory) != 0;
-  const FileTypeInfo& type = TypeOf(detail.name, isFolder);
+FoundRow RowMaker::Begin(const std::string& name, bool isFolder) {
+  const FileTypeInfo& type = TypeOf(name, isFolder);
   FoundRow row;
   row.iconIndex = type.iconIndex;
+  row.cells[kColName] = name;
+  row.cells[kColType] = type.typeName;
+  return row;
+}
+
+FoundRow RowMaker::Ntfs(const FileDetail& detail, const NtfsRowKeys& keys) {
+  const bool isFolder = (detail.nameFlags & kNameFlagDirectory) != 0;
+  FoundRow row = Begin(detail.name, isFolder);
   RowCells& c = row.cells;
-  c[kColName] = detail.name;
   c[kColFolder] = keys.fullScan ? driveRoot_ + UiString(kStrUnknown) : FolderText(driveRoot_, detail.path);
-  c[kColType] = type.typeName;
   if (!isFolder) c[kColSize] = keys.fullScan ? SizeTextFullScan(detail.size) : SizeTextNtfs(detail.size);
   // The column is "date modified": the modification time, not the time the
   // MFT record last changed.
@@ -28,18 +34,38 @@ FoundRow RowMaker::Ntfs(const FileDetail& detail, const NtfsRowKeys& keys) {
 }
 
 FoundRow RowMaker::Fat(const FatEntry& entry) {
-  const FileTypeInfo& type = TypeOf(entry.name, entry.isDirectory);
-  FoundRow row;
-  row.iconIndex = type.iconIndex;
+  FoundRow row = Begin(entry.name, entry.isDirectory);
   RowCells& c = row.cells;
-  c[kColName] = entry.name;
   c[kColFolder] = driveRoot_ + (entry.inFreeCluster ? UiString(kStrUnknown) : entry.folder);
-  c[kColType] = type.typeName;
   if (!entry.isDirectory) c[kColSize] = SizeTextFat(entry.size);
   c[kColDate] = DateTextFromDos(entry.writeDate, entry.writeTime);
   c[kColAttributes] = FatAttributeText(entry.attribute);
   EncodeKeys(FatRowKeys{entry.firstCluster, entry.inFreeCluster, entry.slotCluster, entry.slotOffset}, entry.type,
              &c);
+  return row;
+}
+
+FoundRow RowMaker::Exfat(const ExfatEntry& entry, bool dataGuessed) {
+  FoundRow row = Begin(entry.name, entry.isDirectory);
+  RowCells& c = row.cells;
+  c[kColFolder] = driveRoot_ + (entry.folderUnknown ? UiString(kStrUnknown) : entry.folder);
+  // What a user should doubt is said in words beside the type, where the
+  // nine columns have room for it: the set failed its checksum (the name,
+  // size or clusters may be wrong), or the data's clusters are a guess.
+  if (!entry.checksumOk) c[kColType] = UiFormat(kStrNoteEntryDamaged, {c[kColType]});
+  if (dataGuessed && !entry.isDirectory) c[kColType] = UiFormat(kStrNoteDataGuessed, {c[kColType]});
+  // Sizes are 64-bit here: at least 10 wide, as FAT's.
+  if (!entry.isDirectory) c[kColSize] = SizeTextFullScan(entry.dataLength);
+  // Local time when the stamp carries its UTC offset, else as stored (as
+  // FAT's); the date and time words of a stamp are a FAT date and time.
+  ExfatShownTime shown;
+  c[kColDate] = ExfatStampForDisplay(entry.modified, &shown) && shown.utc
+                    ? DateTextFromFileTime(shown.fileTimeUtc)
+                    : DateTextFromDos(static_cast<uint16_t>(entry.modified.timestamp >> 16),
+                                      static_cast<uint16_t>(entry.modified.timestamp & 0xFFFF));
+  // The low byte holds R, H, S, D and A where FAT keeps them.
+  c[kColAttributes] = FatAttributeText(static_cast<uint8_t>(entry.attributes & 0xFF));
+  EncodeKeys(ExfatRowKeys{entry.firstCluster, entry.setCluster, entry.setOffset}, &c);
   return row;
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "exfat/exfat_entry.h"
 #include "fat/fat_entry.h"
 #include "ntfs/file_detail.h"
 #include "rows/row_keys.h"
@@ -23,9 +24,16 @@ class RowMaker {
   FoundRow Ntfs(const FileDetail& detail, const NtfsRowKeys& keys);
   // A FAT directory entry; found in a free cluster its folder is "<不明>".
   FoundRow Fat(const FatEntry& entry);
+  // An exFAT entry set of either scan; found in a free cluster its folder is
+  // "<不明>". `dataGuessed`: the file's data will be read by the next-free-
+  // clusters rule, which may take the wrong clusters; the type column says
+  // so, as it says when the set's checksum failed.
+  FoundRow Exfat(const ExfatEntry& entry, bool dataGuessed);
 
  private:
   const FileTypeInfo& TypeOf(const std::string& name, bool isFolder);
+  // A row with its name, icon and type; the rest is each engine's.
+  FoundRow Begin(const std::string& name, bool isFolder);
 
   std::string driveRoot_;
   // When the desktop has no answer for an extension, a row keeps what the

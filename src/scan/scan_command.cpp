@@ -1,5 +1,5 @@
-// The scan worker: open the chosen volume, try NTFS, hand FAT volumes to
-// the FAT engine, list the deleted entries.
+// The scan worker: open the chosen volume, try NTFS, then exFAT, hand the
+// rest to the FAT engine, list the deleted entries.
 
 #include "scan/scan_command.h"
 
@@ -57,7 +57,23 @@ ScanOutcome ScanCommand::Run() {
       scanned_.fs = ScannedFs::Ntfs;
       outcome = NtfsScan(filter, rows);
     } else if (result == kResultNotThisFs) {
-      outcome = FatScan(drive, filter, rows);
+      // exFAT answers silently when the volume is not its own; the FAT
+      // engine then says what it says of a volume it cannot read either.
+      ExfatVolume& exfat = scanned_.exfat;
+      exfat.SetVolume(scanned_.volume);
+      exfat.SetStopFlag(&stopRequested_);
+      const Result exfatResult = exfat.Load();
+      if (exfatResult == kOk) {
+        outcome = ExfatScan(filter, rows);
+      } else if (exfatResult == kResultNotThisFs) {
+        exfat.SetVolume(nullptr);
+        outcome = FatScan(drive, filter, rows);
+      } else {
+        exfat.SetVolume(nullptr);
+        ShowSystemError(*ports_.messages, exfatResult);
+        scanned_.volume.reset();
+        outcome = ScanOutcome::Failed;
+      }
     } else {
       if (result == kResultTooFragmented) {
         ports_.messages->Warn(UiString(kStrMftTooFragmented));

@@ -1,6 +1,6 @@
 #pragma once
-// The scan: open the chosen volume, try NTFS, hand FAT volumes to the FAT
-// engine, and list the deleted entries, with the offer of the slower scan
+// The scan: open the chosen volume, try NTFS, then exFAT, hand the rest to
+// the FAT engine, and list the deleted entries, with the offer of the slower scan
 // after each normal one.
 
 #include <atomic>
@@ -18,8 +18,9 @@ enum class ScanOutcome { None, Completed, Stopped, Failed };
 
 class ScanCommand {
  public:
-  // `stopRequested` is set by the Scan button while the scan runs (the FAT
-  // engine polls g_stopScan, which the button sets too).
+  // `stopRequested` is set by the Scan button while the scan runs; the NTFS
+  // scans and the exFAT engine poll it (the FAT engine polls g_stopScan,
+  // which the button sets too).
   ScanCommand(const MainWindowPorts& ports, ScannedVolume& scanned, const std::atomic<bool>& stopRequested)
       : ports_(ports), scanned_(scanned), stopRequested_(stopRequested) {}
 
@@ -31,6 +32,8 @@ class ScanCommand {
   ScanOutcome NtfsScan(const std::string& filter, RowAppender& rows);
   ScanOutcome FullScan(const std::string& filter, RowAppender& rows);
   ScanOutcome FatScan(const DriveChoice& drive, const std::string& filter, RowAppender& rows);
+  // After the exFAT engine loaded the volume.
+  ScanOutcome ExfatScan(const std::string& filter, RowAppender& rows);
   // Asks the offer of a slower scan; true for OK.
   bool Offer(int stringId, MessageKind kind);
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "exfat/exfat_volume.h"
 #include "fat/fat_drive.h"
 #include "ntfs/ntfs_drive.h"
 #include "platform/volume.h"
@@ -13,13 +14,15 @@
 
 namespace tovane {
 
-enum class ScannedFs { None, Ntfs, Fat };
+enum class ScannedFs { None, Ntfs, Fat, Exfat };
 
 struct ScannedVolume {
   CFATDrive fat;
   CNTFSDrive ntfs;
+  ExfatVolume exfat;
   // After an NTFS scan the volume stays open, so that a rescan of the same
-  // volume reuses the loaded MFT; after a FAT scan the FAT engine holds it.
+  // volume reuses the loaded MFT; after a FAT or exFAT scan that engine
+  // holds it.
   VolumeHandle volume;
   DriveChoice opened;       // what `volume` was opened on: a path, and a window inside it
   std::string volumePath;   // the scanned volume's device path (a disk's, for a partition)

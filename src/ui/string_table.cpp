@@ -93,6 +93,12 @@ constexpr Entry kJapanese[] = {
     {170, "exFATのブート領域が壊れているため、バックアップのブート領域を使って読み込みました"},
     {171, "スキャンした後にボリュームが変わりました。もう一度スキャンしてください"},
     {172, "ボリュームの管理情報が壊れているため読み取れません"},
+    {173, "%s（エントリ破損）"},
+    {174, "%s（データ位置は推定）"},
+    {175, "次のファイルはFATチェーンが残っていなかったため、先頭のクラスタに続く空きクラスタを順に読んで復元しました。"
+          "中身が元のファイルと違う場合があります（全 %s 個）:\n%s"},
+    {176, "%s\n\nこのエントリはスキャンの後に使用中のファイルのものになったか、もうボリュームにありません。"
+          "何も書き込んでいません。もう一度スキャンしてください"},
     {300, "使い方: tovane COMMAND SOURCE [options]\n\n"
           "コマンド:\n"
           "  scan     ボリュームの削除されたファイルとフォルダを一覧にします\n"
@@ -287,6 +293,12 @@ constexpr Entry kEnglish[] = {
     {170, "The exFAT boot region is damaged, so the backup boot region was used to read the volume."},
     {171, "The volume has changed since the scan. Please scan it again."},
     {172, "The volume's own structures are damaged and cannot be read."},
+    {173, "%s (entry damaged)"},
+    {174, "%s (data location guessed)"},
+    {175, "These files had lost their FAT chain, so their data was read from the first cluster on through the free "
+          "clusters that follow it. Their contents may differ from the original files (%s in all):\n%s"},
+    {176, "%s\n\nThis entry now belongs to a file in use, or is no longer on the volume. Nothing was written for it. "
+          "Please scan again."},
     {300, "usage: tovane COMMAND SOURCE [options]\n\n"
           "Commands:\n"
           "  scan     list the deleted files and folders of a volume\n"

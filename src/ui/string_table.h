@@ -79,6 +79,11 @@ enum StringId : int {
   kStrExfatBackupBootUsed = 170,
   kStrResultVolumeChanged = 171,
   kStrResultVolumeDamaged = 172,
+  // exFAT rows, recovery and wipe.
+  kStrNoteEntryDamaged = 173,     // the type column of a set whose checksum failed: "%s" is the type
+  kStrNoteDataGuessed = 174,      // the type column of a file read by the next-free-clusters rule
+  kStrExfatDataGuessed = 175,     // after a recovery: the count and the names of such files
+  kStrExfatWipeNotThere = 176,    // a listed set that now belongs to a live file: nothing written
   // The command line's own texts.
   kStrCliUsage = 300,
   kStrCliUsageOptions = 301,

@@ -56,13 +56,17 @@ void WipeCommand::Unlock(const VolumeHandle& volume) {
   if (code != kOk) ShowSystemError(*ports_.messages, code);
 }
 
+bool WipeCommand::ConfirmAndLock(VolumeHandle* volume) {
+  if (!TakeSelection()) return false;
+  if (!ports_.messages->Ask(UiString(kStrWipeConfirm), MessageIcon::Information, MessageKind::WipeConfirm))
+    return false;
+  return OpenForWriting(volume) && LockForWipe(volume);
+}
+
 int WipeCommand::FatRun() {
   MessagePort& messages = *ports_.messages;
-  if (!TakeSelection()) return 1;
-  if (!messages.Ask(UiString(kStrWipeConfirm), MessageIcon::Information, MessageKind::WipeConfirm)) return 1;
-
   VolumeHandle volume;
-  if (!OpenForWriting(&volume) || !LockForWipe(&volume)) return 1;
+  if (!ConfirmAndLock(&volume)) return 1;
   CFATDrive& fat = scanned_.fat;
   fat.ReplaceVolume(volume);
   // Work on the FAT as it is now, not as the scan read it.

@@ -19,6 +19,9 @@ class WipeCommand {
   // The NTFS wipe, on the calling (user-interface) thread behind the wait
   // window; 0 when every selected row was wiped.
   int NtfsRun();
+  // The exFAT wipe, on a worker thread; a selected folder takes the rows
+  // listed inside it along, before it. 0 when every selected row was wiped.
+  int ExfatRun();
 
  private:
   bool OpenForWriting(VolumeHandle* writable);
@@ -26,6 +29,9 @@ class WipeCommand {
   // again once, replacing *volume); shows the refusal.
   bool LockForWipe(VolumeHandle* volume);
   bool TakeSelection();
+  // The FAT and exFAT wipes' start: a selection, the user's yes, the volume
+  // opened for writing and locked.
+  bool ConfirmAndLock(VolumeHandle* volume);
   void Unlock(const VolumeHandle& volume);
   void EnableCommandButtons(bool enabled);
 

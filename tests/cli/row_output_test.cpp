@@ -63,7 +63,10 @@ TEST(RowOutputTest, MachineFormatsAreTheSameInEveryLanguageAndTheTableIsNot) {
     return std::deque<MemoryRow>{
         Row({"a.txt", "X:\\" + unknown, "t", "          1", "2023/07/04 09:05", "A", "5", "-1", ""}),
         Row({"b.txt", "X:\\" + unknown + "\\sub", "t", "          2", "2023/07/04 09:05", "A", "6", "-1", ""}),
-        Row({"d.txt", "X:\\docs", "t", "          4", "2023/07/04 09:05", "A", "8", "-1", ""})};
+        Row({"d.txt", "X:\\docs", "t", "          4", "2023/07/04 09:05", "A", "8", "-1", ""}),
+        // exFAT's notes after the type
+        Row({"e.bin", "X:\\docs", UiFormat(kStrNoteDataGuessed, {UiFormat(kStrNoteEntryDamaged, {"t"})}),
+             "          5", "2023/07/04 09:05", "A", "9", "5", "64"})};
   };
   std::string tsv[2], json[2], table[2];
   for (const UiLanguage language : {UiLanguage::Japanese, UiLanguage::English}) {
@@ -86,6 +89,8 @@ TEST(RowOutputTest, MachineFormatsAreTheSameInEveryLanguageAndTheTableIsNot) {
   EXPECT_EQ(tsv[0].substr(0, tsv[0].find('\n')), "row\tファイル\tフォルダ\t種類\tサイズ\t更新日時\t属性\t\t\t");
   EXPECT_NE(tsv[0].find("\tX:\\<不明>\t"), std::string::npos);
   EXPECT_NE(tsv[0].find("\tX:\\<不明>\\sub\t"), std::string::npos);
+  EXPECT_NE(tsv[0].find("\tt（エントリ破損）（データ位置は推定）\t"), std::string::npos);
+  EXPECT_EQ(MachineType("t（データ位置は推定）x"), "t（データ位置は推定）x") << "a note only at the end";
   EXPECT_EQ(table[0].rfind("#  ファイル", 0), 0u);
   EXPECT_EQ(table[1].rfind("#  File", 0), 0u);
   EXPECT_NE(table[1].find("X:\\<unknown>\\sub"), std::string::npos);  // people read their language

@@ -5,6 +5,7 @@ with The Sleuth Kit (fls, icat) as the independent reader.
 Usage: cli_e2e_test.py TOVANE FIXTURE_DIR
 """
 
+import calendar
 import csv
 import hashlib
 import io
@@ -14,6 +15,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 TOVANE = None
@@ -21,6 +23,7 @@ FIXTURES = None
 
 NTFS_IMAGES = ["ntfs.img", "ntfs-512.img", "ntfs-4k-records.img"]
 FAT_IMAGES = ["fat12.img", "fat16.img", "fat32.img", "fat16-4k.img", "fat32-bigclus.img"]
+EXFAT_IMAGES = ["exfat-4k.img", "exfat-512.img", "exfat-128k.img", "exfat-4kn.img"]
 UNKNOWN = "<不明>"
 
 
@@ -144,6 +147,104 @@ class ScanAgainstSleuthKit(unittest.TestCase):
                     self.assertNotIn(p[1:], listed, "a file whose first cluster was reused is not listed")
 
 
+def exfat_deleted(image):
+    """(path without the leading slash, size) of what the deleted-entry rows
+    must hold: every deleted entry with data, its orphans (--deep) under
+    <不明>; the folder whose slot a later file took is gone."""
+    rows = set()
+    for t in truth(image):
+        notes = t["notes"].split(",")
+        if t["state"] != "deleted" or "slot-reused" in notes or (t["kind"] == "file" and t["size"] == "0"):
+            continue
+        path = UNKNOWN + "/" + t["path"].rsplit("/", 1)[1] if "orphan" in notes else t["path"][1:]
+        rows.add((path, int(t["size"]) if t["kind"] == "file" else None))
+    return rows
+
+
+def written_time(text):
+    """A time tag of the exFAT manifest ("2019-03-04T05:06:07.89" with
+    "+hh:mm" when the offset was set) as seconds since 1970: local time of
+    this process where the offset was not set."""
+    fields, centis = text[:19], int(text[20:22])
+    stamp = time.strptime(fields, "%Y-%m-%dT%H:%M:%S")
+    if len(text) == 22:
+        return time.mktime(stamp) + centis / 100
+    sign = -1 if text[22] == "-" else 1
+    offset = sign * (int(text[23:25]) * 3600 + int(text[26:28]) * 60)
+    return calendar.timegm(stamp) - offset + centis / 100
+
+
+class Exfat(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="tovane-e2e-")
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def test_rows_are_what_was_deleted(self):
+        for image in EXFAT_IMAGES:
+            with self.subTest(image=image):
+                result, rows = scan_tsv(os.path.join(FIXTURES, image), "--deep")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                listed = {(row_path(r), int(r[4]) if r[4].strip() else None) for r in rows[1:]}
+                self.assertEqual(listed, exfat_deleted(image))
+
+    # The access time is not checked here: the manifest's hash reads the
+    # file after its times were set (exfat_command_test checks it).
+    def test_recovery_matches_the_manifest_with_times_and_leaves_the_image_alone(self):
+        for image in EXFAT_IMAGES:
+            with self.subTest(image=image):
+                path = os.path.join(FIXTURES, image)
+                before = sha256(path)
+                out = os.path.join(self.tmp, image)
+                manifest = os.path.join(self.tmp, image + ".tsv")
+                result = run("recover", path, "--all", "--deep", "--to", out, "--yes", "--manifest", manifest)
+                self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8"))
+                with open(manifest, encoding="utf-8") as f:
+                    lines = list(csv.DictReader(f, delimiter="\t", quoting=csv.QUOTE_NONE))
+                stats = {line["output"]: os.stat(line["output"]) for line in lines}
+                by_hash = {}
+                for line in lines:
+                    self.assertEqual(sha256(line["output"]), line["sha256"])
+                    by_hash.setdefault(line["sha256"], line)
+                for t in truth(image):
+                    if t["state"] != "deleted" or t["kind"] != "file" or t["size"] == "0":
+                        continue
+                    self.assertIn(t["sha256"], by_hash, t["path"])
+                    st = stats[by_hash[t["sha256"]]["output"]]
+                    for n in t["notes"].split(","):
+                        if n.startswith("mtime="):
+                            self.assertAlmostEqual(st.st_mtime, written_time(n[6:]), places=2, msg=t["path"])
+                self.assertEqual(sha256(path), before)
+
+    def test_wipe_on_a_copy_leaves_a_clean_volume_without_the_rows(self):
+        # A folder wipe takes the rows inside it along
+        image = os.path.join(self.tmp, "exfat-4k-tree.img")
+        shutil.copy(os.path.join(FIXTURES, "exfat-4k.img"), image)
+        _, rows = scan_tsv(image)
+        tree = [r for r in rows[1:] if r[1] == "Old Tree"]
+        self.assertEqual(len(tree), 1)
+        done = run("wipe", image, "--rows", tree[0][0], "--yes")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        _, after = scan_tsv(image)
+        inside = "X:\\Projects\\Old Tree"
+        self.assertEqual([r[1:] for r in after[1:]],
+                         [r[1:] for r in rows[1:] if r is not tree[0] and not r[2].startswith(inside)])
+
+        image = os.path.join(self.tmp, "exfat-512.img")
+        shutil.copy(os.path.join(FIXTURES, "exfat-512.img"), image)
+        _, rows = scan_tsv(image)
+        # Two files (a folder would take the rows inside it along).
+        wiped = {r[0] for r in rows[1:] if r[4].strip()}
+        wiped = set(sorted(wiped, key=int)[:2])
+        done = run("wipe", image, "--rows", ",".join(sorted(wiped)), "--yes")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        _, after = scan_tsv(image)
+        self.assertEqual([r[1:] for r in after[1:]], [r[1:] for r in rows[1:] if r[0] not in wiped])
+        fsck = subprocess.run(["fsck.exfat", "-n", image], capture_output=True)
+        self.assertEqual(fsck.returncode, 0, fsck.stdout)
+
+
 class OutputFormats(unittest.TestCase):
     def test_tsv_json_and_table_agree(self):
         image = os.path.join(FIXTURES, "ntfs.img")
@@ -195,7 +296,7 @@ class ExitStatus(unittest.TestCase):
 
 class Languages(unittest.TestCase):
     def test_tsv_and_json_are_the_same_in_both_languages_and_the_table_is_not(self):
-        for image in ["ntfs.img", "fat16.img"]:
+        for image in ["exfat-4k.img", "ntfs.img", "fat16.img"]:
             path = os.path.join(FIXTURES, image)
             with self.subTest(image=image):
                 out = {}

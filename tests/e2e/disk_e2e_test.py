@@ -243,6 +243,91 @@ class InsideAPartition(unittest.TestCase):
                 self.assertEqual(wiped[:os.path.getsize(plain)], read_range(plain, 0, os.path.getsize(plain)))
 
 
+class ExfatPartitions(unittest.TestCase):
+    """exFAT volumes of build_exfat_fixtures.sh as partitions: two behind an
+    MBR (512-byte sectors), one behind a GPT of 4096-byte sectors, laid out
+    here (the disks of build_disks.sh are made without loop devices)."""
+
+    # disk: (sector, [(partition, start sector, volume)])
+    DISKS = {"mbr": (512, [(1, 2048, "exfat-512.img"), (2, 2048 + 8192, "exfat-4k.img")]),
+             "gpt-4k": (4096, [(1, 256, "exfat-4kn.img")])}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="tovane-exfat-disk-")
+        for name, (sector, parts) in cls.DISKS.items():
+            path = os.path.join(cls.tmp, name + ".img")
+            end = max(start * sector + os.path.getsize(fixture(v)) for _, start, v in parts)
+            with open(path, "wb") as f:
+                f.truncate(end + (1 << 20))
+            if sector == 512:
+                table = "label: dos\n" + "".join(
+                    "start=%d, size=%d, type=7\n" % (start, os.path.getsize(fixture(v)) // 512) for _, start, v in parts)
+                subprocess.run(["sfdisk", "-q", path], input=table.encode(), check=True)
+            else:
+                (_, start, volume), = parts
+                last = start + os.path.getsize(fixture(volume)) // sector - 1
+                script = "g\nn\n1\n%d\n%d\nt\nEBD0A0A2-B9E5-4433-87C0-68B6B72699C7\nw\n" % (start, last)
+                subprocess.run(["fdisk", "-b", "4096", path], input=script.encode(), capture_output=True, check=True)
+            for _, start, volume in parts:
+                with open(fixture(volume), "rb") as src, open(path, "r+b") as dst:
+                    dst.seek(start * sector)
+                    dst.write(src.read())
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.tmp, name + ".img")
+
+    def test_partitions_list_scan_and_recover_as_the_volumes_themselves(self):
+        for name, (sector, parts) in self.DISKS.items():
+            listed = json.loads(run("volumes", self.path(name), "--format", "json").stdout)
+            self.assertEqual([(v["index"], v["start"], v["filesystem"]) for v in listed],
+                             [(index, start * sector, "exFAT") for index, start, _ in parts])
+            for index, _, volume in parts:
+                with self.subTest(disk=name, partition=index):
+                    _, expected = scan(fixture(volume), "--deep")
+                    result, rows = scan(self.path(name), "--partition", str(index), "--deep")
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertGreater(len(rows.splitlines()), 1)
+                    self.assertEqual(rows, expected)
+                    out = os.path.join(self.tmp, "%s-%d" % (name, index))
+                    listing = out + ".tsv"
+                    before = sha256(self.path(name))
+                    result = run("recover", self.path(name), "--partition", str(index), "--deep", "--all",
+                                 "--to", out, "--yes", "--manifest", listing)
+                    self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8"))
+                    with open(listing, encoding="utf-8") as f:
+                        recovered = {l["sha256"] for l in csv.DictReader(f, delimiter="\t", quoting=csv.QUOTE_NONE)}
+                    deleted = [t for t in truth(volume) if t["state"] == "deleted" and t["kind"] == "file"
+                               and t["size"] != "0"]
+                    self.assertTrue(deleted)
+                    for t in deleted:
+                        self.assertIn(t["sha256"], recovered, t["path"])
+                    self.assertEqual(sha256(self.path(name)), before)
+
+    def test_wipe_inside_a_partition_is_the_wipe_of_the_volume(self):
+        name, index, volume = "mbr", 2, "exfat-4k.img"
+        sector, parts = self.DISKS[name]
+        start = next(s for i, s, _ in parts if i == index) * sector
+        size = os.path.getsize(fixture(volume))
+        image = os.path.join(self.tmp, "wiped.img")
+        shutil.copy(self.path(name), image)
+        plain = os.path.join(self.tmp, volume)
+        shutil.copy(fixture(volume), plain)
+        for target, extra in [(plain, []), (image, ["--partition", str(index)])]:
+            done = run("wipe", target, *extra, "--rows", "2,3", "--yes")
+            self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(read_range(image, 0, start), read_range(self.path(name), 0, start))
+        self.assertEqual(read_range(image, start + size, os.path.getsize(image)),
+                         read_range(self.path(name), start + size, os.path.getsize(image)))
+        wiped = read_range(image, start, size)
+        self.assertNotEqual(wiped, read_range(self.path(name), start, size))
+        self.assertEqual(wiped, read_range(plain, 0, size))
+
+
 class BlockDevice(unittest.TestCase):
     """A 4Kn disk as Linux shows it: a loop device with 4096-byte sectors."""
 

@@ -105,6 +105,28 @@ TEST(ExfatVolumeTest, FreeClusterScanFindsOrphansButNotNoise) {
   EXPECT_EQ(again.name, "orphan file.txt");
 }
 
+TEST(ExfatVolumeTest, FreeClusterScanFindsSetsAcrossEveryClusterEnd) {
+  // A long run of free clusters, read in several pieces: a set runs over
+  // the end of every one of its clusters, so some run over a piece's end
+  // whatever the pieces' size.
+  ExfatImageBuilder b(ExfatBuilderGeometry{9, 0, 2400});
+  const size_t last = b.bytesPerCluster() / 32 - 1;
+  std::vector<std::string> expected;
+  for (uint32_t c = 10; c < 2300; ++c) {
+    std::u16string name = u"orphan ";
+    for (const char digit : std::to_string(c)) name += static_cast<char16_t>(digit);
+    b.Put(c, last, {name, 0x20, c, 100});
+    expected.push_back("orphan " + std::to_string(c));
+  }
+  b.Finish();
+  ExfatRig rig(b.bytes());
+  ASSERT_EQ(rig.volume.Load(), kOk);
+  rig.Scan();
+  std::vector<std::string> found;
+  for (const auto& e : rig.ScanFree()) found.push_back(e.name);
+  EXPECT_EQ(found, expected);
+}
+
 TEST(ExfatVolumeTest, SetWithFailingChecksumIsListedWhenSaneAndMarked) {
   ExfatImageBuilder b;
   auto set = b.MakeSet({u"mended.bin", 0x20, 10, 100});

@@ -1,9 +1,9 @@
 // Scanning and recovering never write to the scanned volume. Every fixture
-// volume, those made by mkfs.fat, mtools, mkntfs and libntfs-3g and those
-// Windows made, is scanned with the slower scan taken and every row is
-// recovered; the image is the same before and after, and the volume the
-// engines read through was open for reading only whenever the scan or the
-// recovery asked about it.
+// volume, those made by mkfs.fat, mtools, mkntfs, libntfs-3g, mkfs.exfat
+// and exfat-fuse and those Windows made, is scanned with the slower scan
+// taken and every row is recovered; the image is the same before and after,
+// and the volume the engines read through was open for reading only
+// whenever the scan or the recovery asked about it.
 //
 // tests/commands/recovery_command_test.cpp recovers every file of the small
 // images after a normal scan; this adds the slower scans, the large and the
@@ -87,7 +87,11 @@ TEST_P(NothingWritten, ScanDeepScanAndRecoveryOfEveryRowLeaveTheImageAlone) {
   CTovaneDlg& dialog = *rig.dialog;
   auto scanned = [&dialog]() -> VolumeHandle {
     const ScannedVolume& scannedVolume = dialog.Scanned();
-    return scannedVolume.fs == ScannedFs::Fat ? scannedVolume.fat.GetVolume() : scannedVolume.ntfs.GetVolumeHandle();
+    switch (scannedVolume.fs) {
+      case ScannedFs::Fat: return scannedVolume.fat.GetVolume();
+      case ScannedFs::Exfat: return scannedVolume.exfat.GetVolume();
+      default: return scannedVolume.ntfs.GetVolumeHandle();
+    }
   };
   std::atomic<int> looked{0};
   std::atomic<int> writable{0};
@@ -133,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Image{"fat12.img", true}, Image{"fat16.img", true}, Image{"fat32.img", true},
                       Image{"fat16-4k.img", true}, Image{"fat32-bigclus.img", true}, Image{"fat32-bigfat.img", true},
                       Image{"ntfs.img", true}, Image{"ntfs-512.img", true}, Image{"ntfs-4k-records.img", true},
-                      Image{"ntfs-2m-clusters.img", true},
+                      Image{"ntfs-2m-clusters.img", true}, Image{"exfat-4k.img", true}, Image{"exfat-512.img", true},
+                      Image{"exfat-128k.img", true}, Image{"exfat-4kn.img", true},
                       Image{"ntfs-many.img", true}, Image{"shared/8-jpeg-search.dd", true},
                       Image{"shared/9-fat-label.dd", true, false}, Image{"shared/ntfs.bin", true},
                       Image{"shared/ntfs-ramslack.raw", false}),

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "exfat/exfat_time.h"
 #include "rows/row_format.h"
 #include "rows/row_keys.h"
 #include "rows/row_maker.h"
@@ -70,6 +71,27 @@ TEST(RowKeysTest, FatRowsRoundTrip) {
   }
 }
 
+TEST(RowKeysTest, ExfatRowsRoundTrip) {
+  const struct {
+    const char* what;
+    ExfatRowKeys keys;
+    KeyCells cells;
+  } cases[] = {
+      {"set at the start of the root's cluster", {12, 5, 0}, {"12", "5", "0"}},
+      {"the last clusters of a full heap, deep in a 32 MiB cluster", {0xFFFFFFF6, 0xFFFFFFF5, (32u << 20) - 32},
+       {"4294967286", "4294967285", "33554400"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RowCells cells;
+    EncodeKeys(c.keys, &cells);
+    ExpectKeys(cells, c.cells);
+    ExfatRowKeys read;
+    ASSERT_TRUE(DecodeKeys(cells, &read));
+    EXPECT_EQ(read, c.keys);
+  }
+}
+
 TEST(RowKeysTest, KeysNoScanWroteAreRefused) {
   const KeyCells ntfs[] = {
       {"", "-1", ""},            // no record
@@ -95,6 +117,17 @@ TEST(RowKeysTest, KeysNoScanWroteAreRefused) {
     cells[kColKey1] = k.key1, cells[kColKey2] = k.key2, cells[kColKey3] = k.key3;
     FatRowKeys keys;
     EXPECT_FALSE(DecodeKeys(cells, &keys));
+  }
+  // Every exFAT row has all three: no cluster below 2, no FAT row's empties.
+  const KeyCells exfat[] = {{"12", "", ""}, {"12", "0", ""}, {"1", "5", "0"}, {"12", "1", "0"},
+                            {"12", "5", "-32"}, {"12", "5", "4294967296"}, {"12", "5", "3 "}};
+  for (const auto& k : exfat) {
+    SCOPED_TRACE(std::string(k.key1) + "|" + k.key2 + "|" + k.key3);
+    RowCells cells;
+    cells[kColKey1] = k.key1, cells[kColKey2] = k.key2, cells[kColKey3] = k.key3;
+    ExfatRowKeys keys{7, 8, 9};
+    EXPECT_FALSE(DecodeKeys(cells, &keys));
+    EXPECT_EQ(keys, (ExfatRowKeys{7, 8, 9})) << "left as it was";
   }
 }
 
@@ -167,6 +200,63 @@ TEST(RowMakerTest, FatRowsAndWhatRecoveryReadsBack) {
   ExpectKeys(orphan.cells, {"77", "5", "64"});
   EXPECT_EQ(FatDriveRoot(0), "?:\\");
   EXPECT_EQ(FatDriveRoot(1), "A:\\");
+}
+
+TEST(RowMakerTest, ExfatRowsSayWhatTheUserShouldDoubt) {
+  RowMaker maker("E:\\");
+  ExfatEntry entry;
+  entry.name = "IMG_0001.JPG";
+  entry.folder = "DCIM\\100CANON";
+  entry.dataLength = 5000000000ull;  // past 32 bits
+  entry.validDataLength = entry.dataLength;
+  entry.attributes = 0x0021;
+  entry.firstCluster = 300;
+  entry.setCluster = 7;
+  entry.setOffset = 96;
+  entry.checksumOk = true;
+  // 2023-07-04 09:05:30.00, no UTC offset: shown as stored.
+  entry.modified.timestamp = (43u << 25) | (7u << 21) | (4u << 16) | (9u << 11) | (5u << 5) | 15u;
+
+  const FoundRow row = maker.Exfat(entry, false);
+  EXPECT_EQ(row.cells[kColName], "IMG_0001.JPG");
+  EXPECT_EQ(row.cells[kColFolder], "E:\\DCIM\\100CANON");
+  EXPECT_EQ(row.cells[kColSize], "5000000000");
+  EXPECT_EQ(*RowSize(row.cells), 5000000000ull);
+  EXPECT_EQ(row.cells[kColDate], "2023/07/04 09:05");
+  EXPECT_EQ(row.cells[kColAttributes], "R-A");
+  ExpectKeys(row.cells, {"300", "7", "96"});
+  const std::string type = row.cells[kColType];
+
+  // With a valid offset the stamp is an instant, shown in local time.
+  entry.modified.utcOffset = 0x80 | 36;  // +09:00
+  uint64_t utc = 0;
+  ASSERT_TRUE(ExfatStampToUtc(entry.modified, &utc));
+  EXPECT_EQ(maker.Exfat(entry, false).cells[kColDate], DateTextFromFileTime(utc));
+
+  // A failed checksum and guessed clusters are said in the type column.
+  entry.checksumOk = false;
+  EXPECT_EQ(maker.Exfat(entry, false).cells[kColType], UiFormat(kStrNoteEntryDamaged, {type}));
+  EXPECT_EQ(maker.Exfat(entry, true).cells[kColType],
+            UiFormat(kStrNoteDataGuessed, {UiFormat(kStrNoteEntryDamaged, {type})}));
+
+  // A folder: no size, no note of guessed data; found in a free cluster,
+  // under the unknown folder.
+  ExfatEntry folder = entry;
+  folder.name = "Trip";
+  folder.isDirectory = true;
+  folder.attributes = 0x0010;
+  folder.checksumOk = true;
+  folder.folderUnknown = true;
+  folder.folder.clear();
+  const FoundRow folderRow = maker.Exfat(folder, true);
+  EXPECT_FALSE(RowSize(folderRow.cells));
+  EXPECT_EQ(folderRow.cells[kColAttributes], "D");
+  EXPECT_EQ(folderRow.cells[kColFolder], "E:\\" + UiString(kStrUnknown));
+  EXPECT_EQ(folderRow.cells[kColType], TypeLookup::ForFolder().typeName);
+
+  // A stamp that is no date shows -1 where FAT's does.
+  entry.modified = ExfatStamp{(43u << 25) | (13u << 21) | (4u << 16) | (25u << 11), 0, 0};
+  EXPECT_EQ(maker.Exfat(entry, false).cells[kColDate], "  -1/-1/-1 -1:-1");
 }
 
 }  // namespace
