@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,7 @@
 #include "fat/fat_entry.h"
 #include "fat/fat_table.h"
 #include "platform/data_sink.h"
+#include "platform/read_ahead.h"
 #include "platform/result_codes.h"
 #include "platform/volume.h"
 #include "ui/message_port.h"
@@ -151,9 +153,13 @@ class CFATDrive {
  private:
   Result ReadFatImage(std::vector<uint8_t>* image);
   bool WriteClusters(uint32_t first, uint32_t count, const uint8_t* buffer);
-  // A run of consecutive free clusters read in one request.
+  // The runs of consecutive free clusters, read ahead of the scan in one
+  // request each; `first` and `count` say which clusters `bytes` holds.
   struct FreeRun {
-    std::vector<uint8_t> buffer;
+    std::unique_ptr<ReadAhead> reader;
+    ReadPiece piece;
+    std::vector<uint8_t> buffer;  // a run read again after a failed piece
+    const uint8_t* bytes = nullptr;
     uint32_t first = 0;
     uint32_t count = 0;
   };
@@ -177,6 +183,10 @@ class CFATDrive {
   bool ReadDirectory(uint32_t firstCluster, bool wholeChain, std::vector<uint8_t>* buffer,
                      std::vector<uint32_t>* chain);
   void ScanFreeClustersWide();
+  // Starts reading the free runs of clusters 2 up to `end` (exclusive).
+  void StartFreeRuns(uint32_t end, FreeRun* run);
+  // The bytes of free `cluster`; the free clusters must be asked for in
+  // ascending order. Empty when the cluster cannot be read (told).
   std::span<const uint8_t> FreeClusterBytes(uint32_t cluster, FreeRun* run);
   void ExamineFreeCluster(uint32_t cluster, std::span<const uint8_t> bytes);
   void Hand(const FatEntry& entry);

@@ -39,25 +39,70 @@ bool CFATDrive::ScanFreeCluster(uint32_t cluster, FatEntrySink& sink) {
   return true;
 }
 
-std::span<const uint8_t> CFATDrive::FreeClusterBytes(uint32_t cluster, FreeRun* run) {
-  if (run->count > 0 && cluster >= run->first && cluster - run->first < run->count) {
-    return std::span<const uint8_t>(run->buffer).subspan(size_t{cluster - run->first} * BytesPerCluster(),
-                                                         BytesPerCluster());
-  }
+void CFATDrive::StartFreeRuns(uint32_t end, FreeRun* run) {
+  if (!m_volume) return;  // every read then fails and is told
   const uint32_t maxRun = std::max<uint32_t>(1, std::min(kFreeRunBytes / BytesPerCluster(), MaxClustersPerRequest()));
-  if (run->buffer.size() < size_t{maxRun} * BytesPerCluster()) run->buffer.resize(size_t{maxRun} * BytesPerCluster());
-  uint32_t count = 1;
-  while (count < maxRun && cluster + count <= m_lastCluster && m_fat.IsFree(cluster + count)) ++count;
+  // Made on the reading thread as it goes; the FAT image is not changed
+  // while a scan runs.
+  auto next = [this, end, maxRun, cluster = uint32_t{2}](ByteRange* range) mutable {
+    while (cluster < end && !m_fat.IsFree(cluster)) ++cluster;
+    if (cluster >= end) return false;
+    uint32_t count = 1;
+    while (count < maxRun && cluster + count < end && m_fat.IsFree(cluster + count)) ++count;
+    range->offset = uint64_t{ClusterToSector(cluster)} * BytesPerSector();
+    range->length = uint64_t{count} * BytesPerCluster();
+    cluster += count;
+    return true;
+  };
+  run->reader = std::make_unique<ReadAhead>(*m_volume, std::move(next), size_t{maxRun} * BytesPerCluster(), 2,
+                                            BytesPerCluster());
+}
 
+std::span<const uint8_t> CFATDrive::FreeClusterBytes(uint32_t cluster, FreeRun* run) {
+  const auto held = [&] {
+    return std::span<const uint8_t>(run->bytes + size_t{cluster - run->first} * BytesPerCluster(), BytesPerCluster());
+  };
+  if (run->count > 0 && cluster >= run->first && cluster - run->first < run->count) return held();
+
+  // The runs come in the order the clusters are asked for: the next piece
+  // begins at this cluster, or something is out of step and the cluster
+  // is read here.
+  run->count = 0;
+  if (run->reader) {
+    if (run->piece.bytes.capacity() > 0) run->reader->Recycle(std::move(run->piece));
+    run->piece = ReadPiece{};
+    if (!run->reader->Next(&run->piece)) run->reader.reset();
+  }
+  const uint32_t pieceFirst =
+      run->reader ? static_cast<uint32_t>(
+                        (run->piece.volumeOffset / BytesPerSector() - ClusterToSector(2)) / SectorsPerCluster() + 2)
+                  : 0;
+  if (run->reader && pieceFirst != cluster) run->reader.reset();  // the rest is read here
+  uint32_t count = 1;
+  if (run->reader) {
+    count = static_cast<uint32_t>(run->piece.length / BytesPerCluster());
+  } else {
+    const uint32_t maxRun =
+        std::max<uint32_t>(1, std::min(kFreeRunBytes / BytesPerCluster(), MaxClustersPerRequest()));
+    while (count < maxRun && cluster + count <= m_lastCluster && m_fat.IsFree(cluster + count)) ++count;
+  }
   run->first = cluster;
+  if (run->reader && run->piece.result == kOk) {
+    run->bytes = run->piece.bytes.data();
+    run->count = count;
+    return held();
+  }
+
+  // The piece could not be read in one go: what of it can be is read here,
+  // and a cluster that cannot be read is told and ends the scan.
+  if (run->buffer.size() < size_t{count} * BytesPerCluster()) run->buffer.resize(size_t{count} * BytesPerCluster());
+  run->bytes = run->buffer.data();
   run->count = ReadClusterRunQuietly(cluster, count, run->buffer.data());
   if (run->count == 0) {
-    // This very cluster cannot be read: once more the normal way, which
-    // tells the user, and the scan ends there.
     if (!ReadClusters(cluster, 1, run->buffer.data())) return {};
     run->count = 1;
   }
-  return std::span<const uint8_t>(run->buffer).first(BytesPerCluster());
+  return held();
 }
 
 void CFATDrive::ExamineFreeCluster(uint32_t cluster, std::span<const uint8_t> bytes) {
@@ -115,6 +160,7 @@ void CFATDrive::ScanFreeClusters12() {
     m_progressBar->SetStep(1);
   }
   FreeRun run;
+  StartFreeRuns(std::min<uint32_t>(2 * pairs, m_lastCluster + 1), &run);
   bool stop = false;
   for (uint32_t k = 1; k < pairs && !stop; ++k) {
     if (g_stopScan) break;
@@ -144,6 +190,7 @@ void CFATDrive::ScanFreeClustersWide() {
     m_progressBar->SetStep(256);
   }
   FreeRun run;
+  StartFreeRuns(end, &run);
   for (uint32_t cluster = 2; cluster < end; ++cluster) {
     if (g_stopScan) break;
     if (m_fat.IsFree(cluster)) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -41,6 +42,11 @@ class ReadAhead {
   // `alignment` rounds piece lengths down (but not a range's last piece).
   ReadAhead(Volume& volume, std::vector<ByteRange> ranges, size_t pieceBytes, size_t depth = 2,
             size_t alignment = 512);
+  // The same with the ranges made as the reading goes (on the reading
+  // thread): `next` gives the next range, false after the last. For lists
+  // too long to hold, such as the runs of free clusters of a large volume.
+  ReadAhead(Volume& volume, std::function<bool(ByteRange*)> next, size_t pieceBytes, size_t depth = 2,
+            size_t alignment = 512);
   // Stops the reading and waits for it.
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
@@ -53,10 +59,14 @@ class ReadAhead {
   void Recycle(ReadPiece&& piece);
 
  private:
+  void Start();
   void Run();
+  // Reads one range piece by piece; false when the owner is going away.
+  bool ReadRange(const ByteRange& range, uint64_t* stream);
 
   Volume& volume_;
   std::vector<ByteRange> ranges_;
+  std::function<bool(ByteRange*)> next_;
   size_t pieceBytes_;
   size_t depth_;
   size_t alignment_;

@@ -3,6 +3,7 @@
 // asked of them, accept only whole large sectors, or fail with a set code.
 
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -22,7 +23,11 @@ class RecordingVolume : public Volume {
       : base_(std::move(base)), wholeSectors_(wholeSectors) {}
 
   Result ReadAt(uint64_t offset, void* buffer, size_t length) override {
-    reads_.push_back({offset, length});
+    {
+      // The scans read ahead on a thread of their own.
+      std::lock_guard lock(mutex_);
+      reads_.push_back({offset, length});
+    }
     // A device of large sectors refuses anything but whole ones.
     if (wholeSectors_ != 0 && (offset % wholeSectors_ != 0 || length % wholeSectors_ != 0))
       return kErrInvalidParameter;
@@ -43,6 +48,7 @@ class RecordingVolume : public Volume {
  private:
   VolumeHandle base_;
   uint32_t wholeSectors_;
+  std::mutex mutex_;
   std::vector<Request> reads_;
 };
 
