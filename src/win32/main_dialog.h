@@ -73,7 +73,6 @@ class MainDialog : public Dialog {
   void OnDestroy();
   bool OnNotify(const NMHDR& header, LRESULT* result);
   void OnColumnClick(int column);
-  void RenumberRows();
   void OnListRightClick(POINT point);
 
   HICON m_hIcon = nullptr;
