@@ -264,8 +264,9 @@ void FoundListView::SortBy(int column, bool ascending) {
   const bool all = selectedCount == order_.size();
   const std::vector<uint32_t> selected = all ? std::vector<uint32_t>() : SelectedRows();
   const auto focusedPlace = static_cast<int>(SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
-  const int64_t focused =
-      focusedPlace >= 0 && static_cast<size_t>(focusedPlace) < order_.size() ? order_[static_cast<size_t>(focusedPlace)] : -1;
+  int64_t focused = -1;
+  if (focusedPlace >= 0 && static_cast<size_t>(focusedPlace) < order_.size())
+    focused = order_[static_cast<size_t>(focusedPlace)];
 
   std::vector<uint32_t> order(order_.size());
   for (size_t place = 0; place < order.size(); ++place) order[place] = order_[sorted[place]];

@@ -274,9 +274,13 @@ TEST(ListViewPort, SelectionFollowsItsRowsThroughSortsAndDeletes) {
   host.view().SortBy(0, true);  // by name, without regard to case
   EXPECT_EQ(SnapshotNames(port), (std::vector<std::string>{"a.txt", "b.txt", "c.txt*", "E.txt*", "folder"}));
   const std::vector<ListedRow> sorted = port.Snapshot();
-  for (const ListedRow& row : sorted)
-    for (const ListedRow& old : before)
-      if (old.cells == row.cells) EXPECT_EQ(old.id, row.id) << row.cells[0];
+  for (const ListedRow& row : sorted) {
+    for (const ListedRow& old : before) {
+      if (old.cells == row.cells) {
+        EXPECT_EQ(old.id, row.id) << row.cells[0];
+      }
+    }
+  }
 
   // A worker deletes rows by their ids from the snapshot it took before the
   // sorts; the others keep their places and their selection.
