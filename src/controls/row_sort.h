@@ -36,7 +36,9 @@ int CompareRowTexts(std::string_view a, std::string_view b);
 std::vector<int> SortedRowOrder(const std::vector<std::string>& texts, bool ascending);
 
 // The same order for texts viewed where they are kept, for lists of
-// millions of rows: only texts that lower-casing changes are copied.
-std::vector<uint32_t> SortedRowOrderOf(std::vector<std::string_view> texts, bool ascending);
+// millions of rows: only texts that lower-casing changes are copied. With
+// `sharedViews`, equal texts are mostly one view (a store keeps a column's
+// repeating texts once): each view is then lowered and compared once.
+std::vector<uint32_t> SortedRowOrderOf(std::vector<std::string_view> texts, bool ascending, bool sharedViews = false);
 
 }  // namespace tovane

@@ -46,12 +46,14 @@ uint64_t TakeNumber(const char*& at) {
 }  // namespace
 
 RowStore::RowStore() = default;
+
+bool RowStore::SharesTexts(int column) { return IsShared(column); }
 RowStore::~RowStore() = default;
 
 char* RowStore::Allocate(size_t size, uint32_t* chunk, uint32_t* at) {
   if (size > kLargestChunk / 4) {
     // A chunk of its own; filling goes on in the chunk it was in.
-    chunks_.push_back(std::make_unique<char[]>(size));
+    chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
     arenaBytes_ += size;
     *chunk = static_cast<uint32_t>(chunks_.size() - 1);
     *at = 0;
@@ -59,7 +61,7 @@ char* RowStore::Allocate(size_t size, uint32_t* chunk, uint32_t* at) {
   }
   if (chunks_.empty() || chunkCapacity_ - chunkUsed_ < size) {
     chunkCapacity_ = std::min(kLargestChunk, std::max(kFirstChunk, chunkCapacity_ * 2));
-    chunks_.push_back(std::make_unique<char[]>(chunkCapacity_));
+    chunks_.push_back(std::make_unique_for_overwrite<char[]>(chunkCapacity_));
     arenaBytes_ += chunkCapacity_;
     filling_ = chunks_.size() - 1;
     chunkUsed_ = 0;
@@ -99,7 +101,7 @@ void RowStore::Store(const std::string_view (&cells)[kColumnCount], Record* reco
   std::memcpy(place, scratch_.data(), scratch_.size());
 }
 
-size_t RowStore::Append(const FoundRow& row) {
+size_t RowStore::Append(const FoundRow& row, size_t* live) {
   std::lock_guard lock(mutex_);
   // Ids are ints: a list never gets near, but the count is checked.
   if (rows_.size() >= static_cast<size_t>(INT_MAX - idBase_)) return kNone;
@@ -110,6 +112,7 @@ size_t RowStore::Append(const FoundRow& row) {
   Store(cells, &record);
   rows_.push_back(record);
   ++live_;
+  if (live) *live = live_;
   return rows_.size() - 1;
 }
 

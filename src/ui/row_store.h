@@ -35,8 +35,8 @@ class RowStore {
   RowStore& operator=(const RowStore&) = delete;
 
   // Appends a row; returns its index (rows are numbered from 0 in the order
-  // they came, removed ones included).
-  size_t Append(const FoundRow& row);
+  // they came, removed ones included), and the live rows now in `live`.
+  size_t Append(const FoundRow& row, size_t* live = nullptr);
   // Forgets every row. Ids given before are never given again.
   void Clear();
 
@@ -64,6 +64,10 @@ class RowStore {
   // The row leaves the list (the wipe); its index is never reused.
   void Remove(size_t index);
   void SetMarked(size_t index, bool marked);
+
+  // Whether a column's repeating texts are kept once: a view of such a
+  // text is then the same view in every row that has it.
+  static bool SharesTexts(int column);
 
   // Bytes the store holds, its arena, records and shared-text index
   // included.

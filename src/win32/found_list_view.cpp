@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,7 @@ constexpr UINT kMsgIndexAt = WM_APP + 0x107;  // wParam: place; the store index 
 // The list's own timers have small numbers or addresses for ids.
 constexpr UINT_PTR kShowTimer = 0x7F5A0001;
 constexpr UINT kShowMilliseconds = 50;
+constexpr UINT kLongestWaitMilliseconds = 1000;
 
 void CopyText(const std::wstring& text, LVITEMW* item) {
   if (!item->pszText || item->cchTextMax <= 0) return;
@@ -38,13 +40,23 @@ void CopyText(const std::wstring& text, LVITEMW* item) {
 
 FoundListView::FoundListView() = default;
 
+void FoundListView::OnBound() {
+  controlProc_ = reinterpret_cast<WNDPROC>(GetClassLongPtrW(hwnd_, GCLP_WNDPROC));
+}
+
+LRESULT FoundListView::Control(UINT message, WPARAM wParam, LPARAM lParam) {
+  return controlProc_ ? CallWindowProcW(controlProc_, hwnd_, message, wParam, lParam)
+                      : SendMessageW(hwnd_, message, wParam, lParam);
+}
+
 FoundListView::~FoundListView() {
   if (hwnd_) KillTimer(hwnd_, kShowTimer);
 }
 
 int FoundListView::Append(const FoundRow& row) {
-  if (store_.Append(row) == RowStore::kNone) return -1;
-  const int place = static_cast<int>(store_.LiveCount()) - 1;
+  size_t live = 0;
+  if (store_.Append(row, &live) == RowStore::kNone) return -1;
+  const int place = static_cast<int>(live) - 1;
   // One message for as many rows as come until the view has shown them; the
   // view then looks again every 50 ms while rows keep coming.
   if (hwnd_ && !showing_.exchange(true)) PostMessageW(hwnd_, kMsgRowsAppended, 0, 0);
@@ -56,32 +68,36 @@ void FoundListView::ShowAppended() {
 }
 
 bool FoundListView::ShowNewRows() {
-  const size_t before = order_.size();
-  {
-    const RowStore::Reader rows = store_.Read();
-    const size_t size = rows.Size();
-    if (size == taken_) return false;
-    order_.reserve(size);
-    for (; taken_ < size; ++taken_)
-      if (!rows.Removed(taken_)) order_.push_back(static_cast<uint32_t>(taken_));
-  }
-  if (order_.size() != before) {
-    // Only the new rows are drawn; the rows in view stay where they are.
-    SendMessageW(hwnd_, LVM_SETITEMCOUNT, order_.size(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
-  }
+  const size_t size = store_.Size();
+  if (size == taken_) return false;
+  // Rows are removed only here, after they were shown: every new row is
+  // live.
+  for (; taken_ < size; ++taken_) order_.push_back(static_cast<uint32_t>(taken_));
+  // Only the new rows are drawn; the rows in view stay where they are.
+  Control(LVM_SETITEMCOUNT, order_.size(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+  return true;
+}
+
+bool FoundListView::ShowBatch() {
+  const auto start = std::chrono::steady_clock::now();
+  if (!ShowNewRows()) return false;
+  // The control updates its scroll bar for each new count, which under
+  // Wine takes tens of milliseconds for a long list: the next look comes
+  // after 50 ms or five times that, so the user keeps most of the window's
+  // time.
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  const auto wait = std::clamp<int64_t>(5 * took.count(), kShowMilliseconds, kLongestWaitMilliseconds);
+  SetTimer(hwnd_, kShowTimer, static_cast<UINT>(wait), nullptr);
   return true;
 }
 
 void FoundListView::OnShowTimer() {
-  if (ShowNewRows()) return;
+  if (ShowBatch()) return;
   KillTimer(hwnd_, kShowTimer);
   showing_.store(false);
   // A row appended between the look and the flag found the flag still set
   // and asked for nothing: look once more.
-  if (ShowNewRows()) {
-    showing_.store(true);
-    SetTimer(hwnd_, kShowTimer, kShowMilliseconds, nullptr);
-  }
+  if (ShowBatch()) showing_.store(true);
 }
 
 bool FoundListView::DeleteAt(size_t place) {
@@ -89,15 +105,17 @@ bool FoundListView::DeleteAt(size_t place) {
   if (place >= order_.size()) return false;
   const uint32_t index = order_[place];
   order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(place));
+  cache_.clear();
   store_.Remove(index);
   // The list moves the selection of the rows below up by one.
-  SendMessageW(hwnd_, LVM_DELETEITEM, place, 0);
+  Control(LVM_DELETEITEM, place, 0);
   return true;
 }
 
 void FoundListView::Clear() {
-  SendMessageW(hwnd_, LVM_DELETEALLITEMS, 0, 0);
+  Control(LVM_DELETEALLITEMS, 0, 0);
   order_ = {};
+  cache_.clear();
   taken_ = 0;
   store_.Clear();
 }
@@ -107,22 +125,19 @@ void FoundListView::Snapshot(std::vector<Place>* places) {
   places->clear();
   places->reserve(order_.size());
   for (const uint32_t index : order_) places->push_back({index, false});
-  if (SendMessageW(hwnd_, LVM_GETSELECTEDCOUNT, 0, 0) <= 0) return;
-  // Each step moves forward: at most one per row.
-  int at = -1;
-  for (size_t step = 0; step < places->size(); ++step) {
-    const auto next = static_cast<int>(SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(at), LVNI_SELECTED));
-    if (next <= at || static_cast<size_t>(next) >= places->size()) break;
-    (*places)[static_cast<size_t>(next)].selected = true;
-    at = next;
+  const LRESULT selected = Control(LVM_GETSELECTEDCOUNT, 0, 0);
+  if (selected <= 0) return;
+  if (static_cast<size_t>(selected) == places->size()) {
+    for (Place& place : *places) place.selected = true;
+    return;
   }
+  for (const uint32_t place : SelectedPlaces(static_cast<size_t>(selected))) (*places)[place].selected = true;
 }
 
 LRESULT FoundListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case kMsgRowsAppended:
-      ShowNewRows();
-      SetTimer(hwnd_, kShowTimer, kShowMilliseconds, nullptr);
+      if (!ShowBatch()) SetTimer(hwnd_, kShowTimer, kShowMilliseconds, nullptr);
       return 0;
     case WM_TIMER:
       if (wParam != kShowTimer) break;
@@ -158,15 +173,18 @@ LRESULT FoundListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 bool FoundListView::OnNotify(const NMHDR& header, LRESULT* result) {
   if (header.hwndFrom != hwnd_) return false;
   switch (header.code) {
+    case LVN_ODCACHEHINT: {
+      const auto& hint = reinterpret_cast<const NMLVCACHEHINT&>(header);
+      if (hint.iFrom >= 0 && hint.iTo >= hint.iFrom) CacheRows(static_cast<size_t>(hint.iFrom), static_cast<size_t>(hint.iTo));
+      return true;
+    }
     case LVN_GETDISPINFOW: {
       LVITEMW& item = const_cast<NMLVDISPINFOW&>(reinterpret_cast<const NMLVDISPINFOW&>(header)).item;
-      if (item.iItem < 0 || static_cast<size_t>(item.iItem) >= order_.size()) return true;
-      const uint32_t index = order_[static_cast<size_t>(item.iItem)];
-      if (item.mask & LVIF_TEXT) {
-        text_ = Widen(store_.Read().Cell(index, item.iSubItem));
-        CopyText(text_, &item);
-      }
-      if ((item.mask & LVIF_IMAGE) && item.iSubItem == 0) item.iImage = store_.Icon(index);
+      const ShownRow* row = item.iItem >= 0 ? Shown(static_cast<size_t>(item.iItem)) : nullptr;
+      if (!row) return true;
+      if ((item.mask & LVIF_TEXT) && item.iSubItem >= 0 && item.iSubItem < kColumnCount)
+        CopyText(row->texts[static_cast<size_t>(item.iSubItem)], &item);
+      if ((item.mask & LVIF_IMAGE) && item.iSubItem == 0) item.iImage = row->icon;
       *result = 0;
       return true;
     }
@@ -178,7 +196,8 @@ bool FoundListView::OnNotify(const NMHDR& header, LRESULT* result) {
       const bool renamed = item.pszText && item.iItem >= 0 && static_cast<size_t>(item.iItem) < order_.size();
       if (renamed) {
         store_.SetCell(order_[static_cast<size_t>(item.iItem)], kColName, Narrow(item.pszText));
-        SendMessageW(hwnd_, LVM_REDRAWITEMS, static_cast<WPARAM>(item.iItem), item.iItem);
+        cache_.clear();
+        Control(LVM_REDRAWITEMS, static_cast<WPARAM>(item.iItem), item.iItem);
       }
       *result = renamed ? TRUE : FALSE;
       return true;
@@ -195,6 +214,31 @@ bool FoundListView::OnNotify(const NMHDR& header, LRESULT* result) {
     default:
       return false;
   }
+}
+
+void FoundListView::CacheRows(size_t first, size_t last) {
+  // A hint is a screenful; a larger one (or a bad one) is not kept.
+  constexpr size_t kMostRows = 512;
+  if (first >= order_.size() || last - first >= kMostRows) return;
+  last = std::min(last, order_.size() - 1);
+  cacheFirst_ = first;
+  cache_.resize(last - first + 1);
+  const RowStore::Reader rows = store_.Read();
+  for (size_t place = first; place <= last; ++place) {
+    ShownRow& shown = cache_[place - first];
+    const uint32_t index = order_[place];
+    for (int column = 0; column < kColumnCount; ++column)
+      shown.texts[static_cast<size_t>(column)] = Widen(rows.Cell(index, column));
+    shown.icon = rows.Icon(index);
+  }
+}
+
+const FoundListView::ShownRow* FoundListView::Shown(size_t place) {
+  if (place >= order_.size()) return nullptr;
+  // Outside the hint (a text asked for by another program, an edit): this
+  // row alone.
+  if (place < cacheFirst_ || place - cacheFirst_ >= cache_.size()) CacheRows(place, place);
+  return &cache_[place - cacheFirst_];
 }
 
 int FoundListView::FindName(int start, const wchar_t* text, bool partial, bool wrap) {
@@ -216,34 +260,44 @@ int FoundListView::FindName(int start, const wchar_t* text, bool partial, bool w
   return -1;
 }
 
-std::vector<uint32_t> FoundListView::SelectedRows() {
-  std::vector<uint32_t> rows;
+std::vector<uint32_t> FoundListView::SelectedPlaces(size_t count) {
+  std::vector<uint32_t> places;
+  places.reserve(count);
+  // Each step moves forward; the search ends at the last selected row
+  // rather than the list's end.
   int at = -1;
-  for (size_t step = 0; step < order_.size(); ++step) {
-    const auto next = static_cast<int>(SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(at), LVNI_SELECTED));
+  while (places.size() < count) {
+    const auto next = static_cast<int>(Control(LVM_GETNEXTITEM, static_cast<WPARAM>(at), LVNI_SELECTED));
     if (next <= at || static_cast<size_t>(next) >= order_.size()) break;
-    rows.push_back(order_[static_cast<size_t>(next)]);
+    places.push_back(static_cast<uint32_t>(next));
     at = next;
   }
-  return rows;
+  return places;
 }
 
-void FoundListView::Select(const std::vector<uint32_t>& rows, int64_t focused) {
-  // The new place of each store index.
-  std::vector<uint32_t> where(taken_, UINT32_MAX);
-  for (size_t place = 0; place < order_.size(); ++place) where[order_[place]] = static_cast<uint32_t>(place);
+void FoundListView::MoveSelection(const std::vector<uint32_t>& places, const std::vector<uint32_t>& rows,
+                                  int64_t focused) {
   LVITEMW state{};
   state.stateMask = LVIS_SELECTED;
   state.state = 0;
-  SendMessageW(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+  // The old places are cleared one by one where they are few: clearing all
+  // at once goes through every row of the control.
+  if (places.size() * 64 < order_.size()) {
+    for (const uint32_t place : places) Control(LVM_SETITEMSTATE, place, reinterpret_cast<LPARAM>(&state));
+  } else {
+    Control(LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+  }
+  if (rows.empty() && focused < 0) return;
+  // The new place of each store index.
+  std::vector<uint32_t> where(taken_, UINT32_MAX);
+  for (size_t place = 0; place < order_.size(); ++place) where[order_[place]] = static_cast<uint32_t>(place);
   state.state = LVIS_SELECTED;
   for (const uint32_t row : rows)
-    if (where[row] != UINT32_MAX)
-      SendMessageW(hwnd_, LVM_SETITEMSTATE, where[row], reinterpret_cast<LPARAM>(&state));
+    if (where[row] != UINT32_MAX) Control(LVM_SETITEMSTATE, where[row], reinterpret_cast<LPARAM>(&state));
   if (focused >= 0 && where[static_cast<size_t>(focused)] != UINT32_MAX) {
     state.stateMask = state.state = LVIS_FOCUSED;
-    SendMessageW(hwnd_, LVM_SETITEMSTATE, where[static_cast<size_t>(focused)], reinterpret_cast<LPARAM>(&state));
-    SendMessageW(hwnd_, LVM_SETSELECTIONMARK, 0, where[static_cast<size_t>(focused)]);
+    Control(LVM_SETITEMSTATE, where[static_cast<size_t>(focused)], reinterpret_cast<LPARAM>(&state));
+    Control(LVM_SETSELECTIONMARK, 0, where[static_cast<size_t>(focused)]);
   }
 }
 
@@ -256,14 +310,17 @@ void FoundListView::SortBy(int column, bool ascending) {
     const RowStore::Reader rows = store_.Read();
     for (size_t place = 0; place < order_.size(); ++place) texts[place] = rows.Cell(order_[place], column);
   }
-  const std::vector<uint32_t> sorted = SortedRowOrderOf(std::move(texts), ascending);
+  const std::vector<uint32_t> sorted = SortedRowOrderOf(std::move(texts), ascending, RowStore::SharesTexts(column));
 
   // Selection and focus belong to places in the control: they follow their
   // rows to the new places. A list wholly selected stays so.
-  const auto selectedCount = static_cast<size_t>(std::max<LRESULT>(0, SendMessageW(hwnd_, LVM_GETSELECTEDCOUNT, 0, 0)));
+  const auto selectedCount = static_cast<size_t>(std::max<LRESULT>(0, Control(LVM_GETSELECTEDCOUNT, 0, 0)));
   const bool all = selectedCount == order_.size();
-  const std::vector<uint32_t> selected = all ? std::vector<uint32_t>() : SelectedRows();
-  const auto focusedPlace = static_cast<int>(SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+  const std::vector<uint32_t> places = all ? std::vector<uint32_t>() : SelectedPlaces(selectedCount);
+  std::vector<uint32_t> rows;
+  rows.reserve(places.size());
+  for (const uint32_t place : places) rows.push_back(order_[place]);
+  const auto focusedPlace = static_cast<int>(Control(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
   int64_t focused = -1;
   if (focusedPlace >= 0 && static_cast<size_t>(focusedPlace) < order_.size())
     focused = order_[static_cast<size_t>(focusedPlace)];
@@ -271,13 +328,8 @@ void FoundListView::SortBy(int column, bool ascending) {
   std::vector<uint32_t> order(order_.size());
   for (size_t place = 0; place < order.size(); ++place) order[place] = order_[sorted[place]];
   order_ = std::move(order);
-  if (!all || focused >= 0) Select(all ? std::vector<uint32_t>() : selected, focused);
-  if (all && focused >= 0) {
-    // Select cleared the selection to move the focus: all again.
-    LVITEMW state{};
-    state.stateMask = state.state = LVIS_SELECTED;
-    SendMessageW(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
-  }
+  cache_.clear();
+  MoveSelection(places, rows, focused);
   InvalidateRect(hwnd_, nullptr, FALSE);
 }
 

@@ -2,8 +2,9 @@
 // The found-entry list: a virtual list view (owner data) over the rows a
 // RowStore keeps. The control holds no texts: it asks for those of the rows
 // it draws. A worker appends rows to the store from its own thread; the
-// view is told at most every 50 ms to show how many there are now, so a
-// million rows cost a few dozen window messages, not millions. The order
+// view looks at most every 50 ms (less often where showing them is slow)
+// how many there are now, so a million rows cost a few hundred window
+// messages, not millions. The order
 // the user sorted is a permutation the view holds (rows never move in the
 // store, and keep their ids); which rows are selected is the control's own
 // state.
@@ -11,6 +12,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -50,12 +52,29 @@ class FoundListView : public BoundControl {
   };
 
  protected:
+  void OnBound() override;
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  // A row's texts as the control draws them.
+  struct ShownRow {
+    std::array<std::wstring, kColumnCount> texts;
+    int icon = 0;
+  };
+
+  // A message to the control's own procedure. Every message sent to the
+  // control passes the subclass dispatch, which under Wine asks the server
+  // for a window property each time; loops over rows call the procedure.
+  LRESULT Control(UINT message, WPARAM wParam, LPARAM lParam);
+  // The texts of the row at `place`, from the rows the control said it is
+  // about to draw (read from the store under one lock, not per cell).
+  const ShownRow* Shown(size_t place);
+  void CacheRows(size_t first, size_t last);
   // Adds the rows appended since the last call to the end of the view;
   // false when there were none. On the user-interface thread.
   bool ShowNewRows();
+  // The same, and when to look again; false when there were none.
+  bool ShowBatch();
   void OnShowTimer();
   bool DeleteAt(size_t place);
   void Clear();
@@ -63,9 +82,11 @@ class FoundListView : public BoundControl {
   // The first row from `start` whose name begins with (or is) `text`,
   // ignoring case; -1 when none.
   int FindName(int start, const wchar_t* text, bool partial, bool wrap);
-  // Store indices of the selected rows, and of the focused one.
-  std::vector<uint32_t> SelectedRows();
-  void Select(const std::vector<uint32_t>& rows, int64_t focused);
+  // The places of the `count` selected rows.
+  std::vector<uint32_t> SelectedPlaces(size_t count);
+  // After a sort: the selection leaves `places` for the new places of the
+  // store rows `rows`, the focus for that of store row `focused` (if >= 0).
+  void MoveSelection(const std::vector<uint32_t>& places, const std::vector<uint32_t>& rows, int64_t focused);
 
   RowStore store_;
   // On the user-interface thread: the store index of each row in view
@@ -75,7 +96,10 @@ class FoundListView : public BoundControl {
   // Set by the worker that appended when it asked the view to show new
   // rows; cleared by the view when it found none to show.
   std::atomic<bool> showing_{false};
-  std::wstring text_;
+  WNDPROC controlProc_ = nullptr;
+  // Rows cacheFirst_ on, as last drawn; emptied when places change.
+  size_t cacheFirst_ = 0;
+  std::vector<ShownRow> cache_;
 };
 
 // The found-entry list as the commands see it, on a bound FoundListView.

@@ -21,6 +21,7 @@
 
 namespace tovane {
 class CTovaneDlg;
+class FoundList;
 }
 
 namespace tovane::win32 {
@@ -48,6 +49,10 @@ class MainDialog : public Dialog {
   // Asks a running worker to stop and waits up to `milliseconds` for it;
   // true when none runs any more.
   bool StopWorker(unsigned milliseconds);
+
+  // The found-entry list as the commands see it (the list benchmark feeds
+  // it rows as a scan would); null before the window is made.
+  FoundList* FoundRows();
 
  protected:
   bool OnInitDialog() override;

@@ -88,6 +88,8 @@ void MainDialog::CloseVolume() {
   if (commands_) commands_->CloseVolume();
 }
 
+FoundList* MainDialog::FoundRows() { return list_.get(); }
+
 bool MainDialog::StopWorker(unsigned milliseconds) {
   if (!commands_) return true;
   commands_->RequestStop();

@@ -88,7 +88,9 @@ TEST(RowOrder, ViewsSortAsTheWholeTexts) {
       "Readme.txt", "readme.txt", "README.TXT", "", "a", "A", "ab", "ab\x01",
       "C:\\Documents and Settings\\b", "C:\\documents and settings\\a", "C:\\Documents and Settings",
       "ＡＢＣ", "ａｂｃ", "ファイル", "フォルダ", "Ä.txt", "ä.txt", "zzzzzzzz", "zzzzzzzzz", "zzzzzzzy",
-      "\xFF\xFE", "         1234", "        99999", "  -1/-1/-1 12:34", "2024/01/02 03:04"};
+      "\xFF\xFE", "         1234", "        99999", "  -1/-1/-1 12:34", "2024/01/02 03:04",
+      // Again, for the order among equal texts.
+      "readme.txt", "", "ＡＢＣ", "C:\\Documents and Settings", "a"};
   for (const bool ascending : {true, false}) {
     std::vector<std::string> keys;
     for (const std::string& text : texts) keys.push_back(LowerCase(text));
@@ -101,6 +103,14 @@ TEST(RowOrder, ViewsSortAsTheWholeTexts) {
     const std::vector<uint32_t> order =
         SortedRowOrderOf(std::vector<std::string_view>(texts.begin(), texts.end()), ascending);
     EXPECT_EQ(std::vector<int>(order.begin(), order.end()), expected) << (ascending ? "ascending" : "descending");
+    // Equal texts as one view each, as a store shares them: the same order.
+    std::vector<std::string_view> shared;
+    for (const std::string& text : texts) {
+      const auto first = std::find(texts.begin(), texts.end(), text);
+      shared.push_back(*first);
+    }
+    const std::vector<uint32_t> sharedOrder = SortedRowOrderOf(shared, ascending, true);
+    EXPECT_EQ(std::vector<int>(sharedOrder.begin(), sharedOrder.end()), expected);
   }
 }
 

@@ -204,16 +204,16 @@ TEST(ListViewPort, RowsArriveWholeWhileTheUserSorts) {
 }
 
 TEST(ListViewPort, FewMessagesForManyRows) {
-  // Rows reach the control in batches: its row count changes a few times a
-  // second, not once per row.
+  // Rows reach the control in batches: a few messages a second while they
+  // come, not one (or nine) per row.
   Host host;
   ListViewPort port(host.view());
-  int counts = 0;
+  int messages = 0;
   const auto counter = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
-    if (message == LVM_SETITEMCOUNT) ++*reinterpret_cast<int*>(data);
+    ++*reinterpret_cast<int*>(data);
     return DefSubclassProc(hwnd, message, wParam, lParam);
   };
-  ASSERT_TRUE(SetWindowSubclass(host.list(), counter, 2, reinterpret_cast<DWORD_PTR>(&counts)));
+  ASSERT_TRUE(SetWindowSubclass(host.list(), counter, 2, reinterpret_cast<DWORD_PTR>(&messages)));
   constexpr int kRows = 100000;
   host.RunWorker([&] {
     for (int i = 0; i < kRows; ++i) port.AppendRow(NamedRow("row " + std::to_string(i), ""));
@@ -222,8 +222,8 @@ TEST(ListViewPort, FewMessagesForManyRows) {
   RemoveWindowSubclass(host.list(), counter, 2);
   EXPECT_EQ(ShownCount(host.list()), kRows);
   EXPECT_EQ(port.RowCount(), kRows);
-  EXPECT_GE(counts, 1);
-  EXPECT_LT(counts, kRows / 100) << counts << " count changes for " << kRows << " rows";
+  EXPECT_GE(messages, 1);
+  EXPECT_LT(messages, kRows / 100) << messages << " messages to the list for " << kRows << " rows";
 }
 
 TEST(ListViewPort, TextsAreNeverCutAndIconsShow) {
