@@ -1,9 +1,12 @@
 // tovane: the command line on Tovane's engines and commands.
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/cli_options.h"
@@ -18,15 +21,41 @@
 namespace tovane::cli {
 namespace {
 
+// TSV and JSON rows are printed while the scan lists them, on a thread of
+// their own beside it. Not with --deep: the NTFS full scan starts its list
+// afresh, so its rows are printed when it is through. A table needs every
+// row's width first.
+bool PrintsWhileScanning(const Options& options) { return options.format != OutputFormat::Table && !options.deep; }
+
 int RunScan(const Options& options, const DriveChoice& drive) {
   CliSession session(options, drive);
-  const bool completed = session.Scan();
   const RowStore& rows = session.list().Store();
-  switch (options.format) {
-    case OutputFormat::Table: WriteTable(std::cout, rows); break;
-    case OutputFormat::Tsv: WriteTsv(std::cout, rows); break;
-    case OutputFormat::Json: WriteJson(std::cout, rows); break;
+  if (options.format == OutputFormat::Table) {
+    const bool completed = session.Scan();
+    WriteTable(std::cout, rows);
+    std::cout.flush();
+    return completed ? kExitOk : kExitFailed;
   }
+  RowWriter writer(std::cout, options.format == OutputFormat::Json ? RowWriter::Kind::Json : RowWriter::Kind::Tsv);
+  bool completed = false;
+  if (PrintsWhileScanning(options)) {
+    std::atomic<bool> scanning{true};
+    std::thread printer([&] {
+      // Short turns under the store's lock, so the scan never waits long
+      // for a slow reader of the output.
+      constexpr size_t kRowsATurn = 4096;
+      while (scanning.load()) {
+        if (!writer.WriteNew(rows, kRowsATurn)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+    completed = session.Scan();
+    scanning = false;
+    printer.join();
+  } else {
+    completed = session.Scan();
+  }
+  writer.WriteNew(rows);
+  writer.Finish();
   std::cout.flush();
   return completed ? kExitOk : kExitFailed;
 }

@@ -18,26 +18,46 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// Where the "unknown" folder marker of the current language ends in a
-// folder text that starts with it after the drive, or 0: then programs read
-// the text as it is.
-size_t UnknownMarkerEnd(std::string_view text) {
-  const std::string shown = UiString(kStrUnknown);
-  constexpr size_t kAfterDrive = 3;  // "X:\"
-  if (text.size() < kAfterDrive + shown.size() || text[1] != ':' || text[2] != '\\' ||
-      text.compare(kAfterDrive, shown.size(), shown) != 0)
-    return 0;
-  const size_t end = kAfterDrive + shown.size();
-  if (end != text.size() && text[end] != '\\') return 0;
-  return shown == UiStringIn(UiLanguage::Japanese, kStrUnknown) ? 0 : end;
-}
+// The "unknown" folder marker as the list shows it and as programs read it;
+// looked up once per output, not once per row.
+}  // namespace
+
+struct UnknownMarker {
+  UnknownMarker() : shown(UiString(kStrUnknown)), machine(UiStringIn(UiLanguage::Japanese, kStrUnknown)) {}
+  std::string shown;
+  std::string machine;
+
+  // Where the shown marker ends in a folder text that starts with it after
+  // the drive, or 0: then programs read the text as it is.
+  size_t EndIn(std::string_view text) const {
+    if (shown == machine) return 0;
+    constexpr size_t kAfterDrive = 3;  // "X:\"
+    if (text.size() < kAfterDrive + shown.size() || text[1] != ':' || text[2] != '\\' ||
+        text.compare(kAfterDrive, shown.size(), shown) != 0)
+      return 0;
+    const size_t end = kAfterDrive + shown.size();
+    if (end != text.size() && text[end] != '\\') return 0;
+    return end;
+  }
+  std::string Machine(std::string_view text) const {
+    const size_t end = EndIn(text);
+    if (end == 0) return std::string(text);
+    constexpr size_t kAfterDrive = 3;
+    std::string out(text.substr(0, kAfterDrive));
+    out.append(machine).append(text.substr(end));
+    return out;
+  }
+};
+
+namespace {
 
 // A column text as programs read it: a view of the store's text, or of
 // `storage` when it had to change.
-std::string_view MachineText(const RowStore::Reader& rows, size_t index, int column, std::string* storage) {
+std::string_view MachineText(const UnknownMarker& unknown, const RowStore::Reader& rows, size_t index, int column,
+                             std::string* storage) {
   const std::string_view text = rows.Cell(index, column);
-  if (column == kColFolder && UnknownMarkerEnd(text) != 0) {
-    *storage = MachineFolder(text);
+  if (column == kColFolder && unknown.EndIn(text) != 0) {
+    *storage = unknown.Machine(text);
     return *storage;
   }
   // Only another language's type texts can carry notes to translate.
@@ -49,7 +69,10 @@ std::string_view MachineText(const RowStore::Reader& rows, size_t index, int col
 }
 
 void WriteTsvText(std::ostream& out, std::string_view text) {
-  if (text.find_first_of("\t\n\r") == std::string_view::npos) {
+  // A plain loop: find_first_of looks each character up in the set with a
+  // library call, which costs more than the rest of the printing.
+  const bool plain = std::none_of(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
+  if (plain) {
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
   } else {
     out << TsvEscape(text);
@@ -62,11 +85,7 @@ std::string MachineFolder(std::string_view text) {
   // A folder the scan could not name starts with the table's "unknown" in
   // the current language, right after the drive ("X:\<unknown>\..."):
   // programs get the Japanese one whatever the language, as they always have.
-  const size_t end = UnknownMarkerEnd(text);
-  if (end == 0) return std::string(text);
-  constexpr size_t kAfterDrive = 3;
-  return std::string(text.substr(0, kAfterDrive)) + UiStringIn(UiLanguage::Japanese, kStrUnknown) +
-         std::string(text.substr(end));
+  return UnknownMarker().Machine(text);
 }
 
 std::string MachineType(std::string_view text) {
@@ -88,40 +107,59 @@ std::string MachineType(std::string_view text) {
   return type + notes;
 }
 
-void WriteTsv(std::ostream& out, const RowStore& store) {
+RowWriter::RowWriter(std::ostream& out, Kind kind) : out_(out), kind_(kind), unknown_(new UnknownMarker) {
+  if (kind_ == Kind::Json) {
+    out_ << "[";
+    return;
+  }
   // The header is the Japanese column titles in every language: scripts
   // read it.
-  out << "row";
-  for (int id = kStrColFile; id <= kStrColAttributes; ++id) out << '\t' << UiStringIn(UiLanguage::Japanese, id);
-  out << "\t\t\t\n";
+  out_ << "row";
+  for (int id = kStrColFile; id <= kStrColAttributes; ++id) out_ << '\t' << UiStringIn(UiLanguage::Japanese, id);
+  out_ << "\t\t\t\n";
+}
+
+RowWriter::~RowWriter() = default;
+
+bool RowWriter::WriteNew(const RowStore& store, size_t most) {
   const RowStore::Reader rows = store.Read();
-  std::string storage;
-  size_t number = 0;
-  for (size_t i = 0; i < rows.Size(); ++i) {
-    if (rows.Removed(i)) continue;
-    out << ++number;
-    for (int c = 0; c < kColumnCount; ++c) {
-      out.put('\t');
-      WriteTsvText(out, MachineText(rows, i, c, &storage));
+  if (next_ > rows.Size()) return false;  // cleared behind the writer: nothing of it to write
+  const size_t end = rows.Size() - next_ <= most ? rows.Size() : next_ + most;
+  for (; next_ < end; ++next_) {
+    if (rows.Removed(next_)) continue;
+    if (kind_ == Kind::Json) {
+      out_ << (number_ ? ",\n " : "\n ");
+      out_ << "{\"row\": " << ++number_;
+      for (size_t c = 0; c < kJsonKeys.size(); ++c)
+        out_ << ", \"" << kJsonKeys[c]
+             << "\": " << JsonString(MachineText(*unknown_, rows, next_, static_cast<int>(c), &storage_));
+      out_ << "}";
+    } else {
+      out_ << ++number_;
+      for (int c = 0; c < kColumnCount; ++c) {
+        out_.put('\t');
+        WriteTsvText(out_, MachineText(*unknown_, rows, next_, c, &storage_));
+      }
+      out_.put('\n');
     }
-    out.put('\n');
   }
+  return next_ < rows.Size();
+}
+
+void RowWriter::Finish() {
+  if (kind_ == Kind::Json) out_ << (number_ == 0 ? "]\n" : "\n]\n");
+}
+
+void WriteTsv(std::ostream& out, const RowStore& store) {
+  RowWriter writer(out, RowWriter::Kind::Tsv);
+  writer.WriteNew(store);
+  writer.Finish();
 }
 
 void WriteJson(std::ostream& out, const RowStore& store) {
-  out << "[";
-  const RowStore::Reader rows = store.Read();
-  std::string storage;
-  size_t number = 0;
-  for (size_t i = 0; i < rows.Size(); ++i) {
-    if (rows.Removed(i)) continue;
-    out << (number ? ",\n " : "\n ");
-    out << "{\"row\": " << ++number;
-    for (size_t c = 0; c < kJsonKeys.size(); ++c)
-      out << ", \"" << kJsonKeys[c] << "\": " << JsonString(MachineText(rows, i, static_cast<int>(c), &storage));
-    out << "}";
-  }
-  out << (number == 0 ? "]\n" : "\n]\n");
+  RowWriter writer(out, RowWriter::Kind::Json);
+  writer.WriteNew(store);
+  writer.Finish();
 }
 
 void WriteTable(std::ostream& out, const RowStore& store) {

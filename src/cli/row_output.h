@@ -1,6 +1,7 @@
 #pragma once
 // Printing the found rows: a table for people, TSV and JSON for programs.
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -27,6 +28,35 @@ std::string MachineType(std::string_view text);
 // and \r so that a line stays one row.
 void WriteTsv(std::ostream& out, const RowStore& rows);
 void WriteJson(std::ostream& out, const RowStore& rows);
+
+struct UnknownMarker;
+
+// TSV or JSON a part at a time: the rows that came since the last call, so
+// that a scan's rows can be printed while it lists them. Row numbers are
+// counted over the live rows, as the other writers count them; rows must
+// not be removed or cleared behind it.
+class RowWriter {
+ public:
+  enum class Kind { Tsv, Json };
+  // Writes the TSV header or JSON's opening bracket.
+  RowWriter(std::ostream& out, Kind kind);
+  ~RowWriter();
+  RowWriter(const RowWriter&) = delete;
+  RowWriter& operator=(const RowWriter&) = delete;
+  // Writes at most `most` of the rows not written yet, under one lock of
+  // the store; answers whether rows are left.
+  bool WriteNew(const RowStore& rows, size_t most = static_cast<size_t>(-1));
+  // Closes JSON's array.
+  void Finish();
+
+ private:
+  std::ostream& out_;
+  Kind kind_;
+  std::unique_ptr<UnknownMarker> unknown_;
+  std::string storage_;
+  size_t next_ = 0;    // the store's index of the next row
+  size_t number_ = 0;  // rows written
+};
 // Aligned columns by display width, sizes without padding, keys hidden.
 void WriteTable(std::ostream& out, const RowStore& rows);
 

@@ -73,9 +73,17 @@ char* RowStore::Allocate(size_t size, uint32_t* chunk, uint32_t* at) {
   return place;
 }
 
-uint32_t RowStore::Share(std::string_view text) {
+uint32_t RowStore::Share(int column, std::string_view text) {
+  // A folder's entries, and the types and attributes, tend to come one
+  // after the other: the column's last text is tried before the index.
+  uint32_t& last = lastShared_[static_cast<size_t>(column)];
+  if (last < shared_.size()) {
+    const SharedText& ref = shared_[last];
+    if (ref.size == text.size() && std::memcmp(chunks_[ref.chunk].get() + ref.at, text.data(), text.size()) == 0)
+      return last;
+  }
   const auto found = sharedIndex_.find(text);
-  if (found != sharedIndex_.end()) return found->second;
+  if (found != sharedIndex_.end()) return last = found->second;
   SharedText ref{};
   char* place = Allocate(text.size(), &ref.chunk, &ref.at);
   std::memcpy(place, text.data(), text.size());
@@ -83,7 +91,7 @@ uint32_t RowStore::Share(std::string_view text) {
   const auto number = static_cast<uint32_t>(shared_.size());
   shared_.push_back(ref);
   sharedIndex_.emplace(std::string_view(place, text.size()), number);
-  return number;
+  return last = number;
 }
 
 void RowStore::Store(const std::string_view (&cells)[kColumnCount], Record* record) {
@@ -91,7 +99,7 @@ void RowStore::Store(const std::string_view (&cells)[kColumnCount], Record* reco
   for (int column = 0; column < kColumnCount; ++column) {
     const std::string_view text = cells[column];
     if (IsShared(column) && !text.empty()) {
-      PutNumber(scratch_, uint64_t{Share(text)} * 2 + 1);
+      PutNumber(scratch_, uint64_t{Share(column, text)} * 2 + 1);
     } else {
       PutNumber(scratch_, uint64_t{text.size()} * 2);
       scratch_.append(text);
@@ -127,6 +135,7 @@ void RowStore::Clear() {
   shared_.clear();
   shared_.shrink_to_fit();
   sharedIndex_ = {};
+  lastShared_.fill(kNoShared);
   chunks_.clear();
   filling_ = chunkUsed_ = chunkCapacity_ = arenaBytes_ = 0;
   live_ = 0;

@@ -11,6 +11,7 @@
 // until Clear, which only the thread that owns the list calls while nobody
 // holds a view.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -107,7 +108,7 @@ class RowStore {
 
   // Room for `size` bytes that never moves; returns where it is.
   char* Allocate(size_t size, uint32_t* chunk, uint32_t* at);
-  uint32_t Share(std::string_view text);
+  uint32_t Share(int column, std::string_view text);
   // Encodes `cells` into scratch_ and stores it; fills the record's place.
   void Store(const std::string_view (&cells)[kColumnCount], Record* record);
   std::string_view CellLocked(size_t index, int column) const;
@@ -122,6 +123,14 @@ class RowStore {
   std::deque<Record> rows_;
   std::vector<SharedText> shared_;
   std::unordered_map<std::string_view, uint32_t> sharedIndex_;
+  static constexpr uint32_t kNoShared = UINT32_MAX;
+  // Each column's last shared text.
+  std::array<uint32_t, kColumnCount> lastShared_ = MakeNoShared();
+  static constexpr std::array<uint32_t, kColumnCount> MakeNoShared() {
+    std::array<uint32_t, kColumnCount> none{};
+    none.fill(kNoShared);
+    return none;
+  }
   std::string scratch_;
   size_t live_ = 0;
   int idBase_ = 1;

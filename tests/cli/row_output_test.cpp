@@ -5,6 +5,7 @@
 #include <array>
 #include <initializer_list>
 #include <sstream>
+#include <vector>
 
 #include "ui/string_table.h"
 
@@ -45,6 +46,31 @@ TEST(RowOutputTest, JsonIsValidUtf8WithEscapes) {
   std::ostringstream empty;
   WriteJson(empty, Rows{});
   EXPECT_EQ(empty.str(), "[]\n");
+}
+
+TEST(RowOutputTest, RowsWrittenWhileTheyComeAreWrittenAsAllAtOnce) {
+  const std::vector<Cells> cells = {
+      Cells{"a.txt", "X:\\", "t", "          1", "2023/07/04 09:05", "A", "5", "-1", ""},
+      Cells{"b\tc.txt", "X:\\docs", "t", "          2", "2023/07/04 09:05", "", "6", "-1", ""},
+      Cells{"d.txt", "X:\\docs", "t", "          3", "2023/07/04 09:05", "A", "7", "-1", ""}};
+  for (const RowWriter::Kind kind : {RowWriter::Kind::Tsv, RowWriter::Kind::Json}) {
+    RowStore all;
+    for (const Cells& row : cells) all.Append(FoundRow{row, 0});
+    std::ostringstream whole;
+    (kind == RowWriter::Kind::Tsv ? WriteTsv : WriteJson)(whole, all);
+
+    // A scan appends while the writer takes at most two rows a turn, then
+    // the rest when the scan is through.
+    RowStore growing;
+    std::ostringstream parts;
+    RowWriter writer(parts, kind);
+    EXPECT_FALSE(writer.WriteNew(growing, 2));
+    for (const Cells& row : cells) growing.Append(FoundRow{row, 0});
+    EXPECT_TRUE(writer.WriteNew(growing, 2)) << "a row is left for the next turn";
+    writer.WriteNew(growing);
+    writer.Finish();
+    EXPECT_EQ(parts.str(), whole.str());
+  }
 }
 
 TEST(RowOutputTest, TableAlignsByDisplayWidthAndHidesKeys) {
