@@ -2,7 +2,8 @@
 # Runs every test: the native build plain and under ASan+UBSan (the command
 # line's end-to-end tests included), a bounded run of every fuzz target, and
 # the Windows build's tests under Wine. Installs what it needs first.
-# TOVANE_FUZZ_SECONDS sets the time per fuzz target (default 30: the whole run stays well under half an hour on two cores; fuzz longer by hand).
+# TOVANE_FUZZ_SECONDS sets the time per fuzz target (default 30, so that the
+# whole run stays well under half an hour on two cores; fuzz longer by hand).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 tools/setup.sh test
