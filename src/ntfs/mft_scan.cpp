@@ -51,6 +51,10 @@ Result CNTFSDrive::StreamMft(const std::atomic<bool>* stop, ProgressPort* progre
   m_folders.Clear();
   m_deleted.Clear();
   m_unreadable = 0;
+  // The allocation as it is now, read once: every record's state is judged
+  // while the record is at hand. A $Bitmap that cannot be read leaves the
+  // states unknown; the scan goes on.
+  LoadAllocation();
   const uint64_t records = m_recordCount;
   const uint64_t rs = m_recordSize;
   // Pieces hold whole records and whole clusters.
@@ -92,6 +96,9 @@ Result CNTFSDrive::StreamMft(const std::atomic<bool>* stop, ProgressPort* progre
     // The records the scan lists: the same question recovery asks later,
     // with the extension records left for when the MFT is through.
     if (DetailOf(record, index, false, true, &detail) != kOk) return;
+    // A record with an $ATTRIBUTE_LIST is judged again whole when the MFT
+    // is through.
+    detail.recoverability = JudgeRecordData(record, m_clusterSize, m_allocation);
     if (!m_deleted.Add(static_cast<uint32_t>(index), detail)) memoryShort = true;
   };
 
@@ -191,9 +198,14 @@ Result CNTFSDrive::ScanDeleted(DeletedRecordSink& sink, const std::atomic<bool>*
     const uint32_t index = m_deleted.Index(i);
     // A name or a size an extension record holds: read now, through the
     // MFT's runs.
-    if (detail.hasAttributeList && (detail.name.empty() || (detail.size == 0 && !detail.IsFolder()))) {
+    // Its state too: its streams may lie in extension records.
+    if (detail.hasAttributeList) {
       FileDetail full;
-      if (GetFileDetail(RecordPlace{index}, &full, false) == kOk) detail = full;
+      if (detail.name.empty() || (detail.size == 0 && !detail.IsFolder())) {
+        if (GetFileDetail(RecordPlace{index}, &full, false) == kOk) detail = full;
+      } else {
+        RecoverabilityOf(RecordPlace{index}, &detail.recoverability);
+      }
     }
     m_folders.CachedPath(detail.parentReference, unknown, &detail.path);
     sink.OnRecord(index, detail);

@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "ntfs/data_state.h"
 #include "ntfs/deleted_records.h"
 #include "ntfs/file_detail.h"
 #include "ntfs/folder_index.h"
 #include "ntfs/mft_layout.h"
 #include "ntfs/mft_record.h"
 #include "ntfs/record_place.h"
+#include "platform/allocation_map.h"
+#include "platform/recoverability.h"
 #include "platform/volume.h"
 
 namespace tovane {
@@ -91,7 +94,8 @@ class CNTFSDrive : private RecordSource {
   // Bytes the last scan keeps (the folder index and the deleted records).
   size_t ScanBytes() const { return m_folders.Bytes() + m_deleted.Bytes(); }
 
-  // What a record is, read from the volume now. Returns 0; kResultNoMft;
+  // What a record is, read from the volume now, with the state of its data
+  // by the allocation the scan read. Returns 0; kResultNoMft;
   // kResultIndexPastMft; kErrInvalidParameter (a place outside the volume);
   // kResultRecordUnusable (in use, or not a file record); kResultValueOutside;
   // a read error. The path comes from what the last scan kept, or from a
@@ -105,6 +109,19 @@ class CNTFSDrive : private RecordSource {
   // What a record the full scan found in a unit is: `record` is the raw
   // record as it lies on the volume. No path, no extension records.
   Result DetailOfFoundRecord(std::span<const uint8_t> record, FileDetail* detail);
+  // The state of a record's data, by the allocation the scan read (every
+  // stream, with its extension records where the record is the MFT's).
+  // Returns the codes of reading the record.
+  Result RecoverabilityOf(const RecordPlace& place, Recoverability* out);
+  // The streams that hold a record's data, gathered whole.
+  Result RecordStreams(const RecordPlace& place, std::vector<RecordStream>* streams);
+  // The volume's allocation as the last scan read it from $Bitmap (not
+  // loaded when it could not be read: states are unknown then).
+  const AllocationMap& Allocation() const { return m_allocation; }
+  // Reads $Bitmap into the allocation map. 0; the codes of reading record 6
+  // and its stream; kErrOutOfMemory.
+  Result LoadAllocation();
+
   // The parent path of a record whose $FILE_NAME names `parentReference`.
   void BuildParentPath(uint64_t parentReference, std::string* path);
 
@@ -167,6 +184,10 @@ class CNTFSDrive : private RecordSource {
   // Fetches extension record `extension` of `base` into m_extensionScratch;
   // false when it is not there or no longer belongs to `base`.
   bool FetchExtension(uint64_t extension, uint64_t base);
+  // The streams holding the data of a record in memory; the state they make.
+  Result CollectRecordStreams(std::span<const uint8_t> record, uint64_t index, bool withExtensions,
+                              std::vector<RecordStream>* streams);
+  Recoverability JudgeRecord(std::span<const uint8_t> record, uint64_t index, bool withExtensions);
   // The scan's pass over the MFT (mft_scan.cpp).
   Result StreamMft(const std::atomic<bool>* stop, ProgressPort* progress);
   void ShowPlain(const char* text);
@@ -199,6 +220,8 @@ class CNTFSDrive : private RecordSource {
   DeletedRecords m_deleted;
   bool m_scanHeld = false;
   uint64_t m_unreadable = 0;
+  // The volume's allocation, read from $Bitmap when the scan starts.
+  AllocationMap m_allocation;
 
   // Scratch space for the per-record questions, kept so that they do not
   // allocate: the record asked about, a folder of the parent walk, an
