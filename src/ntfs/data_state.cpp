@@ -15,11 +15,29 @@ using namespace ntfs;
 
 namespace {
 
-constexpr uint64_t kBitmapRecord = 6;
 // $Bitmap is read in pieces of at most this size.
 constexpr uint64_t kBitmapPieceBytes = 1u << 20;
+// "$I30": the name of a folder's index of file names.
+constexpr uint8_t kI30[] = {'$', 0, 'I', 0, '3', 0, '0', 0};
+
+bool IsContentStream(uint32_t type, std::span<const uint8_t> name) {
+  if (type == kAttrData) return name.empty();
+  return type == kAttrIndexAllocation && std::equal(name.begin(), name.end(), std::begin(kI30), std::end(kI30));
+}
 
 }  // namespace
+
+Recoverability RecordTally::Judge() const {
+  Recoverability r = content.Judge();
+  const Recoverability rest = others.Judge();
+  if (r.state == RecoverState::Intact && rest.state != RecoverState::Intact) r.state = RecoverState::Partial;
+  r.overwrittenBytes += rest.overwrittenBytes;
+  return r;
+}
+
+bool RecordStream::IsContent() const {
+  return type == kAttrIndexAllocation ? name == "$I30" : type == kAttrData && name.empty();
+}
 
 bool HoldsEntryData(uint32_t type) { return type == kAttrData || type == kAttrIndexAllocation; }
 
@@ -46,27 +64,29 @@ void TallyRun(const DataRun& run, uint64_t limit, uint32_t clusterSize, const Al
 Recoverability JudgeRecordData(std::span<const uint8_t> record, uint32_t clusterSize, const AllocationMap& map) {
   if (!map.Loaded()) return {RecoverState::Unknown};
   if (record.size() < kMinRecordSize) return {};
-  ClusterTally tally;
+  RecordTally tally;
   AttributeWalker walk(record, LoadU16(&record[kRecFirstAttribute]));
   AttributeHeader h;
   while (walk.Next(&h)) {  // bounded by the record's attributes
     if (!h.nonResident || h.lowestVcn != 0 || !HoldsEntryData(h.type)) continue;
+    ClusterTally& into = IsContentStream(h.type, AttributeName(record, h)) ? tally.content : tally.others;
     const uint64_t limit = StreamReadLimit(h.flags, h.dataSize, h.initializedSize);
     RunListDecoder decoder(RunListBytes(record, h), 0);
     DataRun run;
     // Bounded by the run list's bytes; a broken list counts as far as it goes.
-    while (decoder.Next(&run) == RunListDecoder::kRun) TallyRun(run, limit, clusterSize, map, &tally);
+    while (decoder.Next(&run) == RunListDecoder::kRun) TallyRun(run, limit, clusterSize, map, &into);
   }
   return tally.Judge();
 }
 
-Recoverability JudgeStreams(std::span<const StreamLayout> streams, uint32_t clusterSize, const AllocationMap& map) {
+Recoverability JudgeStreams(std::span<const RecordStream> streams, uint32_t clusterSize, const AllocationMap& map) {
   if (!map.Loaded()) return {RecoverState::Unknown};
-  ClusterTally tally;
-  for (const StreamLayout& s : streams) {
-    if (!s.found || s.resident) continue;
-    const uint64_t limit = StreamReadLimit(s.flags, s.dataSize, s.initializedSize);
-    for (const DataRun& run : s.runs) TallyRun(run, limit, clusterSize, map, &tally);
+  RecordTally tally;
+  for (const RecordStream& s : streams) {
+    if (!s.layout.found || s.layout.resident) continue;
+    const uint64_t limit = StreamReadLimit(s.layout.flags, s.layout.dataSize, s.layout.initializedSize);
+    for (const DataRun& run : s.layout.runs)
+      TallyRun(run, limit, clusterSize, map, s.IsContent() ? &tally.content : &tally.others);
   }
   return tally.Judge();
 }
@@ -75,6 +95,7 @@ Result CNTFSDrive::LoadAllocation() {
   m_allocation.Clear();
   StreamLayout bitmap;
   if (const Result r = LoadBitmapLayout(&bitmap); r != kOk) return r;
+  // Bits for every cluster, rounded up to whole bytes.
   const uint64_t needed = (m_totalClusters + 7) / 8;
   if (!m_allocation.Start(m_totalClusters)) return kErrOutOfMemory;
   if (bitmap.resident) {
@@ -144,10 +165,7 @@ Recoverability CNTFSDrive::JudgeRecord(std::span<const uint8_t> record, uint64_t
   std::vector<RecordStream> streams;
   if (CollectRecordStreams(record, index, withExtensions, &streams) != kOk)
     return JudgeRecordData(record, m_clusterSize, m_allocation);
-  std::vector<StreamLayout> layouts;
-  layouts.reserve(streams.size());
-  for (auto& s : streams) layouts.push_back(std::move(s.layout));
-  return JudgeStreams(layouts, m_clusterSize, m_allocation);
+  return JudgeStreams(streams, m_clusterSize, m_allocation);
 }
 
 Result CNTFSDrive::RecordStreams(const RecordPlace& place, std::vector<RecordStream>* streams) {
