@@ -79,15 +79,15 @@ bool AllocationMap::InUse(uint64_t cluster) const {
 }
 
 uint64_t AllocationMap::UsedIn(uint64_t first, uint64_t count) const {
-  const uint64_t end = count > UINT64_MAX - first ? UINT64_MAX : first + count;
   const uint64_t known = loaded_ ? std::min({clusters_, given_, uint64_t{kinds_.size()} * kBlockClusters}) : 0;
-  uint64_t used = 0;
-  // Past what the map knows: in use.
-  if (end > known) used += end - std::max(first, known);
+  // What lies past what the map knows is in use.
+  const uint64_t inside = first < known ? std::min(count, known - first) : 0;
+  uint64_t used = count - inside;
+  const uint64_t end = first + inside;
   // Block by block over what it knows; bounded by the blocks of the range.
-  for (uint64_t c = first; c < std::min(end, known);) {
+  for (uint64_t c = first; c < end;) {
     const uint64_t block = c / kBlockClusters;
-    const uint64_t blockEnd = std::min({(block + 1) * kBlockClusters, end, known});
+    const uint64_t blockEnd = std::min((block + 1) * kBlockClusters, end);
     if (kinds_[block] == kUsed) {
       used += blockEnd - c;
     } else if (kinds_[block] == kMixed) {
