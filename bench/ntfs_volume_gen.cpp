@@ -179,6 +179,17 @@ int Generate(const std::string& path, uint64_t records, unsigned deletedPercent,
     byRecord[r] = static_cast<int64_t>(nodes.size());
     nodes.push_back(std::move(n));
   }
+  // Each folder's children, by their place in `nodes`: a child comes after
+  // its folder there, whatever records are swapped below.
+  std::vector<uint32_t> folderSlot(nodes.size(), UINT32_MAX);
+  std::vector<std::vector<size_t>> children;
+  for (size_t k = 0; k < nodes.size(); ++k) {
+    if (nodes[k].folder) {
+      folderSlot[k] = static_cast<uint32_t>(children.size());
+      children.emplace_back();
+    }
+    if (nodes[k].parent != kRoot) children[folderSlot[static_cast<size_t>(byRecord[nodes[k].parent])]].push_back(k);
+  }
   // Every twentieth file swaps its record with the next folder's, which
   // puts the folder behind its child in the MFT.
   for (size_t i = 1; i + 40 < nodes.size(); i += 20) {
@@ -191,8 +202,7 @@ int Generate(const std::string& path, uint64_t records, unsigned deletedPercent,
     byRecord[nodes[f].record] = static_cast<int64_t>(f);
     // Children keep pointing at the folder, now at its new record.
     const uint64_t from = nodes[i].record, to = nodes[f].record;
-    for (size_t k = f + 1; k < nodes.size(); ++k)
-      if (nodes[k].parent == from) nodes[k].parent = to;
+    for (const size_t k : children[folderSlot[f]]) nodes[k].parent = to;
     folderDeleted[to] = folderDeleted[from];
   }
 

@@ -21,7 +21,7 @@ namespace {
 int RunScan(const Options& options, const DriveChoice& drive) {
   CliSession session(options, drive);
   const bool completed = session.Scan();
-  const auto rows = session.list().TakeRows();
+  const RowStore& rows = session.list().Store();
   switch (options.format) {
     case OutputFormat::Table: WriteTable(std::cout, rows); break;
     case OutputFormat::Tsv: WriteTsv(std::cout, rows); break;

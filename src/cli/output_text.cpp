@@ -18,7 +18,7 @@ bool IsWide(char32_t cp) {
 
 }  // namespace
 
-std::string TsvEscape(const std::string& text) {
+std::string TsvEscape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
@@ -30,9 +30,9 @@ std::string TsvEscape(const std::string& text) {
   return out;
 }
 
-std::string JsonString(const std::string& text) {
+std::string JsonString(std::string_view text) {
   // Names come from damaged volumes too: make sure the output is UTF-8.
-  const std::string clean = IsValidUtf8(text) ? text : Utf16ToUtf8(Utf8ToUtf16(text));
+  const std::string clean = IsValidUtf8(text) ? std::string(text) : Utf16ToUtf8(Utf8ToUtf16(text));
   std::string out = "\"";
   for (const char c : clean) {
     const auto u = static_cast<unsigned char>(c);
@@ -52,7 +52,7 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
-size_t DisplayWidth(const std::string& text) {
+size_t DisplayWidth(std::string_view text) {
   const std::u16string units = Utf8ToUtf16(text);
   size_t width = 0;
   for (size_t i = 0; i < units.size(); ++i) {
@@ -63,23 +63,40 @@ size_t DisplayWidth(const std::string& text) {
   return width;
 }
 
+void WidenColumns(const std::vector<std::string_view>& line, std::vector<size_t>* widths) {
+  widths->resize(std::max(widths->size(), line.size()));
+  for (size_t c = 0; c < line.size(); ++c) (*widths)[c] = std::max((*widths)[c], DisplayWidth(line[c]));
+}
+
+void WriteColumnLine(std::ostream& out, const std::vector<std::string_view>& line, const std::vector<size_t>& widths,
+                     const std::vector<bool>& right) {
+  std::string text;
+  for (size_t c = 0; c < line.size(); ++c) {
+    const size_t width = DisplayWidth(line[c]);
+    const size_t pad = c < widths.size() && widths[c] > width ? widths[c] - width : 0;
+    if (c < right.size() && right[c]) {
+      text.append(pad, ' ').append(line[c]);
+    } else {
+      text.append(line[c]);
+      if (c + 1 < line.size()) text.append(pad, ' ');
+    }
+    if (c + 1 < line.size()) text += "  ";
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  out << text << '\n';
+}
+
 void WriteColumns(std::ostream& out, const std::vector<std::vector<std::string>>& lines,
                   const std::vector<bool>& right) {
   std::vector<size_t> widths;
+  std::vector<std::string_view> views;
   for (const auto& line : lines) {
-    widths.resize(std::max(widths.size(), line.size()));
-    for (size_t c = 0; c < line.size(); ++c) widths[c] = std::max(widths[c], DisplayWidth(line[c]));
+    views.assign(line.begin(), line.end());
+    WidenColumns(views, &widths);
   }
   for (const auto& line : lines) {
-    std::string text;
-    for (size_t c = 0; c < line.size(); ++c) {
-      const size_t pad = widths[c] - DisplayWidth(line[c]);
-      if (c < right.size() && right[c]) text += std::string(pad, ' ') + line[c];
-      else text += line[c] + (c + 1 < line.size() ? std::string(pad, ' ') : std::string());
-      if (c + 1 < line.size()) text += "  ";
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    out << text << '\n';
+    views.assign(line.begin(), line.end());
+    WriteColumnLine(out, views, widths, right);
   }
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // Printing the found rows: a table for people, TSV and JSON for programs.
 
-#include <deque>
 #include <ostream>
+#include <string>
+#include <string_view>
 
 #include "cli/output_text.h"
-#include "ui/memory_ports.h"
+#include "ui/row_store.h"
 
 namespace tovane::cli {
 
@@ -13,18 +14,20 @@ namespace tovane::cli {
 // folder of an entry the scan could not place is named with the Japanese
 // "<不明>" in every language, so that TSV, JSON and the manifest do not
 // change with the language.
-std::string MachineFolder(const std::string& text);
+std::string MachineFolder(std::string_view text);
 // A type text as programs read it: the notes an exFAT row adds to the type
 // (entry damaged, data location guessed) in Japanese in every language.
-std::string MachineType(const std::string& text);
+std::string MachineType(std::string_view text);
 
+// The rows are the store's live rows in its order, read where they are
+// (a scan may list millions).
 // Every column text exactly as the list holds it, hidden keys included; the
 // TSV header and the JSON keys are the same in every language.
 // Tab, line feed and carriage return inside a text are written as \t, \n
 // and \r so that a line stays one row.
-void WriteTsv(std::ostream& out, const std::deque<MemoryRow>& rows);
-void WriteJson(std::ostream& out, const std::deque<MemoryRow>& rows);
+void WriteTsv(std::ostream& out, const RowStore& rows);
+void WriteJson(std::ostream& out, const RowStore& rows);
 // Aligned columns by display width, sizes without padding, keys hidden.
-void WriteTable(std::ostream& out, const std::deque<MemoryRow>& rows);
+void WriteTable(std::ostream& out, const RowStore& rows);
 
 }  // namespace tovane::cli

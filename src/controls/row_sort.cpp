@@ -1,7 +1,7 @@
 #include "controls/row_sort.h"
 
 #include <algorithm>
-#include <numeric>
+#include <unordered_map>
 
 #include "platform/text.h"
 
@@ -28,20 +28,131 @@ int CompareRowTexts(std::string_view a, std::string_view b) {
   return la.size() < lb.size() ? -1 : 1;
 }
 
-std::vector<int> SortedRowOrder(const std::vector<std::string>& texts, bool ascending) {
-  std::vector<std::string> keys;
-  keys.reserve(texts.size());
-  for (const std::string& text : texts) keys.push_back(LowerCase(text));
-  std::vector<int> order(texts.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
-    const std::string& a = keys[static_cast<size_t>(x)];
-    const std::string& b = keys[static_cast<size_t>(y)];
-    // std::string compares through char_traits<char>, which compares as
-    // unsigned char: code point order.
-    return ascending ? a < b : b < a;
-  });
+namespace {
+
+// A text's sort key in place of the text: ASCII is lowered here (by far the
+// most texts, and the same as LowerCase gives), anything else by LowerCase.
+// Returns false when the key is the text itself.
+bool LoweredKey(std::string_view text, std::string* key) {
+  bool upper = false;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x80 || u == 0) {
+      *key = LowerCase(text);
+      return *key != text;
+    }
+    upper = upper || (c >= 'A' && c <= 'Z');
+  }
+  if (!upper) return false;
+  key->assign(text);
+  for (char& c : *key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return true;
+}
+
+// The first eight bytes of a key as a number that orders as they do (a
+// shorter key is padded with zero bytes): most comparisons end here.
+uint64_t KeyPrefix(std::string_view key) {
+  uint64_t prefix = 0;
+  for (size_t i = 0; i < 8; ++i)
+    prefix = (prefix << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+  return prefix;
+}
+
+// Replaces each text of `texts` by its sort key; lowered copies go into
+// `buffer`, placed once it no longer grows.
+void MakeKeys(std::vector<std::string_view>& texts, std::string& buffer) {
+  std::vector<uint32_t> changed;
+  std::vector<uint32_t> sizes;
+  std::string key;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (!LoweredKey(texts[i], &key)) continue;
+    changed.push_back(static_cast<uint32_t>(i));
+    sizes.push_back(static_cast<uint32_t>(key.size()));
+    buffer += key;
+  }
+  size_t at = 0;
+  for (size_t k = 0; k < changed.size(); ++k) {
+    texts[changed[k]] = std::string_view(buffer).substr(at, sizes[k]);
+    at += sizes[k];
+  }
+}
+
+struct Entry {
+  uint64_t prefix;
+  uint32_t position;
+};
+
+// Positions ordered by their entries' prefixes, and where two are equal by
+// `tie` (or not at all): stable.
+template <typename Tie>
+std::vector<uint32_t> SortEntries(std::vector<Entry>& entries, bool ascending, Tie tie) {
+  const auto before = [&](const Entry& x, const Entry& y) {
+    if (x.prefix != y.prefix) return x.prefix < y.prefix;
+    return tie(x.position, y.position);
+  };
+  std::stable_sort(entries.begin(), entries.end(),
+                   [&](const Entry& x, const Entry& y) { return ascending ? before(x, y) : before(y, x); });
+  std::vector<uint32_t> order(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) order[i] = entries[i].position;
   return order;
+}
+
+// `texts` as numbers that order as their keys do (equal keys, equal
+// numbers), each distinct view lowered once.
+std::vector<uint64_t> SharedRanks(const std::vector<std::string_view>& texts) {
+  // Empty texts are one text wherever they are.
+  std::unordered_map<const char*, uint32_t> distinctOf;
+  std::vector<std::string_view> distinct = {std::string_view()};
+  std::vector<uint32_t> ids(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i].empty()) continue;
+    const auto [at, added] = distinctOf.emplace(texts[i].data(), static_cast<uint32_t>(distinct.size()));
+    // A view at the same place with another length is another text.
+    if (!added && distinct[at->second].size() != texts[i].size()) {
+      ids[i] = static_cast<uint32_t>(distinct.size());
+      distinct.push_back(texts[i]);
+      continue;
+    }
+    if (added) distinct.push_back(texts[i]);
+    ids[i] = at->second;
+  }
+  std::string buffer;
+  MakeKeys(distinct, buffer);
+  std::vector<uint32_t> sorted(distinct.size());
+  for (size_t d = 0; d < sorted.size(); ++d) sorted[d] = static_cast<uint32_t>(d);
+  std::sort(sorted.begin(), sorted.end(), [&](uint32_t x, uint32_t y) { return distinct[x] < distinct[y]; });
+  std::vector<uint64_t> rankOf(distinct.size());
+  uint64_t rank = 0;
+  for (size_t k = 0; k < sorted.size(); ++k) {
+    if (k > 0 && distinct[sorted[k]] != distinct[sorted[k - 1]]) ++rank;
+    rankOf[sorted[k]] = rank;
+  }
+  std::vector<uint64_t> ranks(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) ranks[i] = rankOf[ids[i]];
+  return ranks;
+}
+
+}  // namespace
+
+std::vector<uint32_t> SortedRowOrderOf(std::vector<std::string_view> texts, bool ascending, bool sharedViews) {
+  std::vector<Entry> entries(texts.size());
+  if (sharedViews) {
+    const std::vector<uint64_t> ranks = SharedRanks(texts);
+    for (size_t i = 0; i < texts.size(); ++i) entries[i] = {ranks[i], static_cast<uint32_t>(i)};
+    return SortEntries(entries, ascending, [](uint32_t, uint32_t) { return false; });
+  }
+  std::string buffer;
+  MakeKeys(texts, buffer);
+  for (size_t i = 0; i < texts.size(); ++i) entries[i] = {KeyPrefix(texts[i]), static_cast<uint32_t>(i)};
+  // string_view compares through char_traits<char>: as unsigned bytes,
+  // which is code point order.
+  return SortEntries(entries, ascending, [&](uint32_t x, uint32_t y) { return texts[x] < texts[y]; });
+}
+
+std::vector<int> SortedRowOrder(const std::vector<std::string>& texts, bool ascending) {
+  const std::vector<uint32_t> order = SortedRowOrderOf(std::vector<std::string_view>(texts.begin(), texts.end()), ascending);
+  return std::vector<int>(order.begin(), order.end());
 }
 
 }  // namespace tovane

@@ -4,6 +4,7 @@
 // a fixed width and dates are year first, so texts of equal width order as
 // their values).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,5 +34,11 @@ int CompareRowTexts(std::string_view a, std::string_view b);
 // position): element i is the position of the row that goes to place i.
 // Rows with equal texts keep their relative order.
 std::vector<int> SortedRowOrder(const std::vector<std::string>& texts, bool ascending);
+
+// The same order for texts viewed where they are kept, for lists of
+// millions of rows: only texts that lower-casing changes are copied. With
+// `sharedViews`, equal texts are mostly one view (a store keeps a column's
+// repeating texts once): each view is then lowered and compared once.
+std::vector<uint32_t> SortedRowOrderOf(std::vector<std::string_view> texts, bool ascending, bool sharedViews = false);
 
 }  // namespace tovane

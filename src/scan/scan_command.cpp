@@ -85,6 +85,8 @@ ScanOutcome ScanCommand::Run() {
     }
   }
 
+  // Every row shown and counted before the Scan button says the scan ended.
+  rows.Flush();
   ports_.scanProgress->SetPosition(0);
   ports_.list->DetachSystemImageList();
   ports_.scanButton->SetCaption(UiString(kStrScan));

@@ -41,10 +41,12 @@ struct ListedRow {
 class FoundList {
  public:
   virtual ~FoundList() = default;
-  // Adds a row after the last, whole: its texts, its icon, and an item
-  // parameter equal to the number of rows before it. Returns the row's
-  // index, or -1.
+  // Adds a row after the last, whole: its texts and its icon. Returns the
+  // row's index, or -1.
   virtual int AppendRow(const FoundRow& row) = 0;
+  // Returns once every row appended is shown: a list may show new rows in
+  // batches (the window's list does, a few times a second).
+  virtual void ShowAppendedRows() {}
   virtual std::string Cell(int row, int column) = 0;
   virtual int RowCount() = 0;
   // The first selected row after `after` (-1 starts before the first row),

@@ -11,14 +11,16 @@
 #include "ui/found_list.h"
 #include "ui/message_port.h"
 #include "ui/progress_port.h"
+#include "ui/row_store.h"
 
 namespace tovane {
 
+// A row as the in-memory list gives it back for checks.
 struct MemoryRow {
   std::array<std::string, kColumnCount> cells;
   int id = 0;
   int iconIndex = 0;
-  int param = 0;
+  int param = 0;  // its place among the rows appended since the list was emptied
   bool selected = false;
 };
 
@@ -37,17 +39,23 @@ class MemoryFoundList : public FoundList {
   void SetCell(int row, int column, const std::string& text);
   void Select(int row, bool selected = true);
   void SelectAll();
-  // A copy of the rows, for checks and printing.
+  // A copy of the rows, for checks.
   std::vector<MemoryRow> Rows();
-  // The rows themselves, leaving the list empty (printing a large list).
-  std::deque<MemoryRow> TakeRows();
+  // The rows themselves, for printing a large list without copying it: the
+  // live rows in store order are the list's rows in order.
+  const RowStore& Store() const { return store_; }
 
  private:
+  // The store index of the row at `row`, or RowStore::kNone.
+  size_t IndexAt(int row) const;
+  void RemoveAt(size_t position);
+
   std::mutex mutex_;
-  // A deque: a scan appends tens of thousands of rows, which a vector would
-  // move again and again as it grows.
-  std::deque<MemoryRow> rows_;
-  int nextId_ = 1;
+  RowStore store_;
+  // The store index of each row, once a row has been deleted; until then a
+  // row's place is its store index.
+  std::vector<uint32_t> places_;
+  bool deleted_ = false;
 };
 
 // Answers questions from a script (OK when the script has run out, unless

@@ -56,14 +56,6 @@ constexpr std::array<ColumnDef, kColumnCount> kColumns = {{
     {0, LVCFMT_RIGHT, 0},
 }};
 
-int CALLBACK CompareByRank(LPARAM first, LPARAM second, LPARAM ranks) {
-  const auto& rank = *reinterpret_cast<const std::vector<int>*>(ranks);
-  const auto at = [&](LPARAM position) {
-    return position >= 0 && static_cast<size_t>(position) < rank.size() ? rank[static_cast<size_t>(position)] : 0;
-  };
-  return at(first) - at(second);
-}
-
 HFONT MakeFont(const wchar_t* face, int height, int weight) {
   LOGFONTW desc{};
   desc.lfHeight = height;
@@ -339,43 +331,14 @@ bool MainDialog::OnNotify(const NMHDR& header, LRESULT* result) {
     case NM_RCLICK:
       OnListRightClick(reinterpret_cast<const NMITEMACTIVATE&>(header).ptAction);
       return true;
-    case LVN_ENDLABELEDITW:
-      // Accepted as typed, an empty name too; a cancelled edit has no text
-      // and keeps the old name. Nothing reaches the volume: the name is
-      // used when the row is recovered.
-      *result = TRUE;
-      return true;
     default:
-      return false;
-  }
-}
-
-void MainDialog::RenumberRows() {
-  HWND list = Item(IDC_FOUND_LIST);
-  const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-  for (int i = 0; i < count; ++i) {
-    LVITEMW item{};
-    item.mask = LVIF_PARAM;
-    item.iItem = i;
-    item.lParam = i;
-    SendMessageW(list, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+      // The virtual list's texts, icons, renames and type-ahead.
+      return listView_ && listView_->OnNotify(header, result);
   }
 }
 
 void MainDialog::OnColumnClick(int column) {
-  const bool ascending = sort_.OnColumnClick(column);
-  RenumberRows();
-  // The texts are read once, by position, before the list moves anything:
-  // during the sort itself positions no longer name the same rows.
-  const int count = list_->RowCount();
-  std::vector<std::string> texts;
-  texts.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) texts.push_back(list_->Cell(i, column));
-  const std::vector<int> order = SortedRowOrder(texts, ascending);
-  std::vector<int> rank(order.size());
-  for (size_t place = 0; place < order.size(); ++place) rank[static_cast<size_t>(order[place])] = static_cast<int>(place);
-  SendMessageW(Item(IDC_FOUND_LIST), LVM_SORTITEMS, reinterpret_cast<WPARAM>(&rank),
-               reinterpret_cast<LPARAM>(CompareByRank));
+  if (listView_) listView_->SortBy(column, sort_.OnColumnClick(column));
 }
 
 void MainDialog::OnListRightClick(POINT point) {

@@ -21,6 +21,7 @@
 
 namespace tovane {
 class CTovaneDlg;
+class FoundList;
 }
 
 namespace tovane::win32 {
@@ -49,6 +50,10 @@ class MainDialog : public Dialog {
   // true when none runs any more.
   bool StopWorker(unsigned milliseconds);
 
+  // The found-entry list as the commands see it (the list benchmark feeds
+  // it rows as a scan would); null before the window is made.
+  FoundList* FoundRows();
+
  protected:
   bool OnInitDialog() override;
   bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
@@ -73,7 +78,6 @@ class MainDialog : public Dialog {
   void OnDestroy();
   bool OnNotify(const NMHDR& header, LRESULT* result);
   void OnColumnClick(int column);
-  void RenumberRows();
   void OnListRightClick(POINT point);
 
   HICON m_hIcon = nullptr;

@@ -31,7 +31,7 @@ void MainDialog::CreateCommands() {
   drives_ = std::make_unique<DriveTreePort>(Item(IDC_DRIVE_TREE), m_driveRootItem);
   listView_ = std::make_unique<FoundListView>();
   listView_->Bind(hwnd(), IDC_FOUND_LIST);
-  list_ = std::make_unique<ListViewPort>(Item(IDC_FOUND_LIST));
+  list_ = std::make_unique<ListViewPort>(*listView_);
   scanButton_ = std::make_unique<WindowButton>(Item(IDC_SCAN));
   recoveryButton_ = std::make_unique<WindowButton>(Item(IDC_RECOVERY));
   wipeButton_ = std::make_unique<WindowButton>(Item(IDC_WIPE));
@@ -87,6 +87,8 @@ void MainDialog::CloseVolume() {
   // with the process then.
   if (commands_) commands_->CloseVolume();
 }
+
+FoundList* MainDialog::FoundRows() { return list_.get(); }
 
 bool MainDialog::StopWorker(unsigned milliseconds) {
   if (!commands_) return true;

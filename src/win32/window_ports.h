@@ -1,8 +1,8 @@
 #pragma once
 // The UI ports on the real controls. Workers call them from their own
-// threads; every call becomes a window message sent to the control (which
-// waits for the user-interface thread to handle it), so rows, counts and
-// progress appear while the work runs.
+// threads; a call becomes a window message sent to the control (which waits
+// for the user-interface thread to handle it), so counts and progress
+// appear while the work runs. The found-entry list is in found_list_view.h.
 
 #include <windows.h>
 #include <commctrl.h>
@@ -14,10 +14,10 @@
 
 #include "ui/main_window_ports.h"
 #include "controls/progress_coalescer.h"
-#include "ui/found_list.h"
 #include "ui/message_port.h"
 #include "ui/progress_port.h"
 #include "win32/dialog.h"
+#include "win32/found_list_view.h"
 
 namespace tovane::win32 {
 
@@ -59,36 +59,6 @@ class WindowProgress : public ProgressPort {
   HWND hwnd_;
   std::mutex mutex_;
   ProgressCoalescer bar_;
-};
-
-// The found-entry list view, bound so that a worker's new row is added
-// whole on the user-interface thread, in one message: the user may sort the
-// list at any moment, and no sort can come between a row and its texts.
-class FoundListView : public BoundControl {
- protected:
-  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
- private:
-  std::string ItemText(int index, int column);
-};
-
-// The found-entry list as the commands see it.
-class ListViewPort : public FoundList {
- public:
-  explicit ListViewPort(HWND hwnd) : hwnd_(hwnd) {}
-  int AppendRow(const FoundRow& row) override;
-  std::string Cell(int row, int column) override;
-  int RowCount() override;
-  int NextSelected(int after) override;
-  void DeleteRow(int row) override;
-  void DeleteAll() override;
-  std::vector<ListedRow> Snapshot() override;
-  bool DeleteRowById(int id) override;
-  void AttachSystemImageList() override;
-  void DetachSystemImageList() override {}
-
- private:
-  HWND hwnd_;
 };
 
 // The drive tree: the selected item's letter, or the root item.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <initializer_list>
 #include <sstream>
 
 #include "ui/string_table.h"
@@ -9,16 +11,24 @@
 namespace tovane::cli {
 namespace {
 
-MemoryRow Row(std::array<std::string, 9> cells) {
-  MemoryRow row;
-  row.cells = std::move(cells);
-  return row;
-}
+using Cells = std::array<std::string, 9>;
+
+// The rows as a list's store holds them.
+class Rows {
+ public:
+  Rows(std::initializer_list<Cells> rows) {
+    for (const Cells& cells : rows) store_.Append(FoundRow{cells, 0});
+  }
+  operator const RowStore&() const { return store_; }
+
+ private:
+  RowStore store_;
+};
 
 TEST(RowOutputTest, TsvKeepsEveryTextAndTheHiddenKeys) {
   std::ostringstream out;
-  WriteTsv(out, {Row({"報告書.txt", "X:\\docs", "text", "         13", "2023/07/04 09:05", "A", "25", "-1", ""}),
-                 Row({"tab\there", "X:\\", "", "          1", "2023/07/04 09:05", "", "26", "-1", ""})});
+  WriteTsv(out, Rows{Cells{"報告書.txt", "X:\\docs", "text", "         13", "2023/07/04 09:05", "A", "25", "-1", ""},
+                      Cells{"tab\there", "X:\\", "", "          1", "2023/07/04 09:05", "", "26", "-1", ""}});
   EXPECT_EQ(out.str(),
             "row\tファイル\tフォルダ\t種類\tサイズ\t更新日時\t属性\t\t\t\n"
             "1\t報告書.txt\tX:\\docs\ttext\t         13\t2023/07/04 09:05\tA\t25\t-1\t\n"
@@ -27,13 +37,13 @@ TEST(RowOutputTest, TsvKeepsEveryTextAndTheHiddenKeys) {
 
 TEST(RowOutputTest, JsonIsValidUtf8WithEscapes) {
   std::ostringstream out;
-  WriteJson(out, {Row({"a\"b\\c\x01", "X:\\", "", "", "", "", "0", "-1", ""}), Row({"bad\xFF", "", "", "", "", "", "", "", ""})});
+  WriteJson(out, Rows{Cells{"a\"b\\c\x01", "X:\\", "", "", "", "", "0", "-1", ""}, Cells{"bad\xFF", "", "", "", "", "", "", "", ""}});
   const std::string json = out.str();
   EXPECT_NE(json.find("{\"row\": 1, \"name\": \"a\\\"b\\\\c\\u0001\", \"folder\": \"X:\\\\\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"name\": \"bad\xEF\xBF\xBD\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"key2\": \"-1\""), std::string::npos);
   std::ostringstream empty;
-  WriteJson(empty, {});
+  WriteJson(empty, Rows{});
   EXPECT_EQ(empty.str(), "[]\n");
 }
 
@@ -42,8 +52,8 @@ TEST(RowOutputTest, TableAlignsByDisplayWidthAndHidesKeys) {
   EXPECT_EQ(DisplayWidth("報告書"), 6u);
   EXPECT_EQ(DisplayWidth("ｱｲｳ"), 3u);  // half-width katakana
   std::ostringstream out;
-  WriteTable(out, {Row({"報告書.txt", "X:\\", "t", "         13", "2023/07/04 09:05", "A", "25", "-1", ""}),
-                   Row({"b.txt", "X:\\docs", "t", "       1000", "2023/07/04 09:05", "", "26", "-1", ""})});
+  WriteTable(out, Rows{Cells{"報告書.txt", "X:\\", "t", "         13", "2023/07/04 09:05", "A", "25", "-1", ""},
+                        Cells{"b.txt", "X:\\docs", "t", "       1000", "2023/07/04 09:05", "", "26", "-1", ""}});
   std::istringstream lines(out.str());
   std::string header, first, second;
   std::getline(lines, header);
@@ -60,13 +70,13 @@ TEST(RowOutputTest, MachineFormatsAreTheSameInEveryLanguageAndTheTableIsNot) {
   // that could not be placed differs.
   const auto rows = [] {
     const std::string unknown = UiString(kStrUnknown);
-    return std::deque<MemoryRow>{
-        Row({"a.txt", "X:\\" + unknown, "t", "          1", "2023/07/04 09:05", "A", "5", "-1", ""}),
-        Row({"b.txt", "X:\\" + unknown + "\\sub", "t", "          2", "2023/07/04 09:05", "A", "6", "-1", ""}),
-        Row({"d.txt", "X:\\docs", "t", "          4", "2023/07/04 09:05", "A", "8", "-1", ""}),
+    return Rows{
+        Cells{"a.txt", "X:\\" + unknown, "t", "          1", "2023/07/04 09:05", "A", "5", "-1", ""},
+        Cells{"b.txt", "X:\\" + unknown + "\\sub", "t", "          2", "2023/07/04 09:05", "A", "6", "-1", ""},
+        Cells{"d.txt", "X:\\docs", "t", "          4", "2023/07/04 09:05", "A", "8", "-1", ""},
         // exFAT's notes after the type
-        Row({"e.bin", "X:\\docs", UiFormat(kStrNoteDataGuessed, {UiFormat(kStrNoteEntryDamaged, {"t"})}),
-             "          5", "2023/07/04 09:05", "A", "9", "5", "64"})};
+        Cells{"e.bin", "X:\\docs", UiFormat(kStrNoteDataGuessed, {UiFormat(kStrNoteEntryDamaged, {"t"})}),
+              "          5", "2023/07/04 09:05", "A", "9", "5", "64"}};
   };
   std::string tsv[2], json[2], table[2];
   for (const UiLanguage language : {UiLanguage::Japanese, UiLanguage::English}) {

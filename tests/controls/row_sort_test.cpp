@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "controls/row_sort.h"
+#include "platform/text.h"
 #include "rows/row_format.h"
 
 namespace tovane {
@@ -75,6 +78,40 @@ TEST(RowOrder, NamesIgnoreCaseAndEqualTextsKeepTheirOrder) {
 TEST(RowOrder, DatesSortYearFirst) {
   const std::vector<std::string> dates = {"2009/12/31 23:59", "2010/01/01 00:00", "1999/06/15 12:00"};
   EXPECT_EQ(SortedRowOrder(dates, false), (std::vector<int>{1, 0, 2}));
+}
+
+TEST(RowOrder, ViewsSortAsTheWholeTexts) {
+  // The order of the views (lower-cased only where needed, compared by
+  // their first eight bytes first) is the order of the whole lower-cased
+  // texts, stable.
+  const std::vector<std::string> texts = {
+      "Readme.txt", "readme.txt", "README.TXT", "", "a", "A", "ab", "ab\x01",
+      "C:\\Documents and Settings\\b", "C:\\documents and settings\\a", "C:\\Documents and Settings",
+      "ＡＢＣ", "ａｂｃ", "ファイル", "フォルダ", "Ä.txt", "ä.txt", "zzzzzzzz", "zzzzzzzzz", "zzzzzzzy",
+      "\xFF\xFE", "         1234", "        99999", "  -1/-1/-1 12:34", "2024/01/02 03:04",
+      // Again, for the order among equal texts.
+      "readme.txt", "", "ＡＢＣ", "C:\\Documents and Settings", "a"};
+  for (const bool ascending : {true, false}) {
+    std::vector<std::string> keys;
+    for (const std::string& text : texts) keys.push_back(LowerCase(text));
+    std::vector<int> expected(texts.size());
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<int>(i);
+    std::stable_sort(expected.begin(), expected.end(), [&](int x, int y) {
+      return ascending ? keys[static_cast<size_t>(x)] < keys[static_cast<size_t>(y)]
+                       : keys[static_cast<size_t>(y)] < keys[static_cast<size_t>(x)];
+    });
+    const std::vector<uint32_t> order =
+        SortedRowOrderOf(std::vector<std::string_view>(texts.begin(), texts.end()), ascending);
+    EXPECT_EQ(std::vector<int>(order.begin(), order.end()), expected) << (ascending ? "ascending" : "descending");
+    // Equal texts as one view each, as a store shares them: the same order.
+    std::vector<std::string_view> shared;
+    for (const std::string& text : texts) {
+      const auto first = std::find(texts.begin(), texts.end(), text);
+      shared.push_back(*first);
+    }
+    const std::vector<uint32_t> sharedOrder = SortedRowOrderOf(shared, ascending, true);
+    EXPECT_EQ(std::vector<int>(sharedOrder.begin(), sharedOrder.end()), expected);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+#include "synthetic_rows.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include "rows/row_format.h"
+#include "rows/row_keys.h"
+
+namespace tovane::bench {
+namespace {
+
+constexpr std::array<const char*, 40> kWords = {
+    "Users",   "Program Files", "Windows", "AppData", "Local",    "Temp",     "Microsoft", "Documents",
+    "Pictures", "Music",        "Videos",  "Projects", "src",     "build",    "cache",     "Downloads",
+    "backup",  "report",        "invoice", "photo",    "IMG",      "DSC",      "setup",     "readme",
+    "data",    "log",           "config",  "Thumbs",   "desktop",  "draft",    "final",     "Library",
+    "写真",    "資料",          "議事録",  "見積書",   "デスクトップ", "新しいフォルダー", "音楽", "ダウンロード"};
+
+struct Extension {
+  const char* text;
+  int weight;
+};
+constexpr std::array<Extension, 16> kExtensions = {{{".txt", 10}, {".jpg", 14}, {".png", 8}, {".dll", 10},
+                                                    {".exe", 5}, {".docx", 6}, {".xlsx", 4}, {".pdf", 6},
+                                                    {".tmp", 9}, {".log", 6}, {".ini", 3}, {".mp3", 4},
+                                                    {".zip", 3}, {".cpp", 4}, {".h", 3}, {"", 1}}};
+
+// 2005-01-01 as a file time, and twenty years of 100 ns units.
+constexpr uint64_t kFirstTime = 127490112000000000ull;
+constexpr uint64_t kTimeSpan = 20ull * 365 * 86400 * 10000000ull;
+constexpr uint32_t kFolders = 65536;
+constexpr uint32_t kFolderBranching = 8;
+
+uint64_t Mix(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+const char* Word(uint64_t x) { return kWords[x % kWords.size()]; }
+
+// Folder f's path below the root: its parent's (f / 8), then a name of its
+// own; folder 0 is the root.
+std::string FolderPath(uint32_t folder) {
+  if (folder == 0) return ".";
+  std::string path;
+  // At most log8(65536) + 1 levels.
+  for (uint32_t f = folder; f != 0; f /= kFolderBranching) {
+    const uint64_t h = Mix(f);
+    std::string part = Word(h);
+    if (h % 3 == 0) part.append(" ").append(std::to_string(f % 1000));
+    if (!path.empty()) part.append("\\").append(path);
+    path = std::move(part);
+  }
+  return path;
+}
+
+}  // namespace
+
+FoundRow SyntheticRows::Row(uint64_t n) {
+  const uint64_t h = Mix(n);
+  const uint64_t g = Mix(h);
+  detail_.Clear();
+  const bool folder = h % 10 == 0;
+  std::string name = Word(h >> 8);
+  const uint64_t suffix = (h >> 16) % 4;
+  if (suffix == 1) name.append("_").append(std::to_string((h >> 20) % 5000));
+  if (suffix >= 2) name.append(" (").append(std::to_string((h >> 20) % 50)).append(")");
+  if (!folder) {
+    int pick = static_cast<int>((g >> 8) % 96);
+    size_t e = 0;
+    while (e + 1 < kExtensions.size() && pick >= kExtensions[e].weight) pick -= kExtensions[e++].weight;
+    name += kExtensions[e].text;
+    // Sizes spread over every order of magnitude up to 4 GiB.
+    const uint32_t bits = static_cast<uint32_t>((g >> 16) % 33);
+    detail_.size = bits == 0 ? 0 : (g >> 24) & ((uint64_t{1} << bits) - 1);
+  }
+  detail_.name = std::move(name);
+  detail_.path = FolderPath(static_cast<uint32_t>(g % kFolders));
+  detail_.modificationTime = kFirstTime + Mix(g) % kTimeSpan;
+  detail_.dosAttributes = (g >> 40) % 16 == 0 ? 0x22u : 0x20u;  // archive, now and then hidden
+  detail_.nameFlags = folder ? kNameFlagDirectory : 0;
+  // One record in ten is a deleted entry: record numbers grow by about ten.
+  return maker_.Ntfs(detail_, NtfsRowKeys{static_cast<uint32_t>(kFirstUserRecord + n * 10 + h % 10)});
+}
+
+}  // namespace tovane::bench
