@@ -136,6 +136,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       options->allRows = true;
     } else if (arg == "--yes" && options->command != "scan") {
       options->yes = true;
+    } else if (arg == "--recoverable" && (options->command == "scan" || options->command == "recover")) {
+      options->recoverable = true;
     } else if (arg == "--manifest" && options->command == "recover") {
       if (!value(&options->manifest)) return false;
     } else if (!arg.empty() && arg[0] == '-' && arg != "-") {

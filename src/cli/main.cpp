@@ -23,9 +23,9 @@ int RunScan(const Options& options, const DriveChoice& drive) {
   const bool completed = session.Scan();
   const RowStore& rows = session.list().Store();
   switch (options.format) {
-    case OutputFormat::Table: WriteTable(std::cout, rows); break;
-    case OutputFormat::Tsv: WriteTsv(std::cout, rows); break;
-    case OutputFormat::Json: WriteJson(std::cout, rows); break;
+    case OutputFormat::Table: WriteTable(std::cout, rows, options.recoverable); break;
+    case OutputFormat::Tsv: WriteTsv(std::cout, rows, options.recoverable); break;
+    case OutputFormat::Json: WriteJson(std::cout, rows, options.recoverable); break;
   }
   std::cout.flush();
   return completed ? kExitOk : kExitFailed;
@@ -58,6 +58,7 @@ int RunRecover(const Options& options, const DriveChoice& drive) {
       return kExitUsage;
     }
   }
+  if (options.recoverable) session.LeaveOutOverwritten();
   std::ofstream manifest;
   if (!options.manifest.empty()) {
     manifest.open(std::filesystem::path(std::u8string(options.manifest.begin(), options.manifest.end())));

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "cli/output_text.h"
+#include "rows/row_state.h"
 #include "ui/string_table.h"
 
 namespace tovane::cli {
@@ -48,6 +49,11 @@ std::string_view MachineText(const RowStore::Reader& rows, size_t index, int col
   return text;
 }
 
+// Whether a live row is left out of the output.
+bool LeftOut(const RowStore::Reader& rows, size_t index, bool recoverableOnly) {
+  return recoverableOnly && StateWhollyOverwritten(rows.Cell(index, kColState));
+}
+
 void WriteTsvText(std::ostream& out, std::string_view text) {
   if (text.find_first_of("\t\n\r") == std::string_view::npos) {
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -88,18 +94,20 @@ std::string MachineType(std::string_view text) {
   return type + notes;
 }
 
-void WriteTsv(std::ostream& out, const RowStore& store) {
+void WriteTsv(std::ostream& out, const RowStore& store, bool recoverableOnly) {
   // The header is the Japanese column titles in every language: scripts
   // read it.
   out << "row";
   for (int id = kStrColFile; id <= kStrColAttributes; ++id) out << '\t' << UiStringIn(UiLanguage::Japanese, id);
-  out << "\t\t\t\n";
+  out << "\t\t\t\t" << UiStringIn(UiLanguage::Japanese, kStrColState) << '\n';
   const RowStore::Reader rows = store.Read();
   std::string storage;
   size_t number = 0;
   for (size_t i = 0; i < rows.Size(); ++i) {
     if (rows.Removed(i)) continue;
-    out << ++number;
+    ++number;
+    if (LeftOut(rows, i, recoverableOnly)) continue;
+    out << number;
     for (int c = 0; c < kColumnCount; ++c) {
       out.put('\t');
       WriteTsvText(out, MachineText(rows, i, c, &storage));
@@ -108,48 +116,68 @@ void WriteTsv(std::ostream& out, const RowStore& store) {
   }
 }
 
-void WriteJson(std::ostream& out, const RowStore& store) {
+void WriteJson(std::ostream& out, const RowStore& store, bool recoverableOnly) {
   out << "[";
   const RowStore::Reader rows = store.Read();
   std::string storage;
   size_t number = 0;
+  size_t written = 0;
   for (size_t i = 0; i < rows.Size(); ++i) {
     if (rows.Removed(i)) continue;
-    out << (number ? ",\n " : "\n ");
-    out << "{\"row\": " << ++number;
+    ++number;
+    if (LeftOut(rows, i, recoverableOnly)) continue;
+    out << (written++ ? ",\n " : "\n ");
+    out << "{\"row\": " << number;
     for (size_t c = 0; c < kJsonKeys.size(); ++c)
       out << ", \"" << kJsonKeys[c] << "\": " << JsonString(MachineText(rows, i, static_cast<int>(c), &storage));
-    out << "}";
+    // A row no scan judged reads as unknown.
+    Recoverability state{RecoverState::Unknown};
+    DecodeState(rows.Cell(i, kColState), &state);
+    out << ", \"state\": \"" << RecoverStateKey(state.state) << "\", \"overwritten_bytes\": " << state.overwrittenBytes
+        << ", \"sequence_skipped\": " << (state.sequenceSkipped ? "true" : "false")
+        << ", \"ran_off_end\": " << (state.ranOffEnd ? "true" : "false") << "}";
   }
-  out << (number == 0 ? "]\n" : "\n]\n");
+  out << (written == 0 ? "]\n" : "\n]\n");
 }
 
-void WriteTable(std::ostream& out, const RowStore& store) {
-  // row, name, folder, type, size, date, attributes
-  constexpr int kShown[] = {kColName, kColFolder, kColType, kColSize, kColDate, kColAttributes};
-  const std::string titles[] = {"#", UiString(kStrColFile), UiString(kStrColFolder), UiString(kStrColType),
-                                UiString(kStrColSize), UiString(kStrColDate), UiString(kStrColAttributes)};
+void WriteTable(std::ostream& out, const RowStore& store, bool recoverableOnly) {
+  // row, name, folder, type, size, date, attributes, state
+  constexpr int kShown[] = {kColName, kColFolder, kColType, kColSize, kColDate, kColAttributes, kColState};
+  constexpr size_t kTitles = std::size(kShown) + 1;
+  const std::string titles[] = {"#",
+                                UiString(kStrColFile),
+                                UiString(kStrColFolder),
+                                UiString(kStrColType),
+                                UiString(kStrColSize),
+                                UiString(kStrColDate),
+                                UiString(kStrColAttributes),
+                                UiString(kStrColState)};
   const std::vector<bool> right = {true, false, false, false, true};  // row numbers and sizes
   const RowStore::Reader rows = store.Read();
-  std::vector<std::string_view> line(titles, titles + 7);
+  std::vector<std::string_view> line(titles, titles + kTitles);
   std::string number;
+  std::string state;
   // Two passes over the rows: the widths first, then the lines.
   std::vector<size_t> widths;
   WidenColumns(line, &widths);
   for (int pass = 0; pass < 2; ++pass) {
     if (pass == 1) {
-      line.assign(titles, titles + 7);
+      line.assign(titles, titles + kTitles);
       WriteColumnLine(out, line, widths, right);
     }
     size_t count = 0;
     for (size_t i = 0; i < rows.Size(); ++i) {
       if (rows.Removed(i)) continue;
-      number = std::to_string(++count);
+      ++count;
+      if (LeftOut(rows, i, recoverableOnly)) continue;
+      number = std::to_string(count);
       line[0] = number;
-      for (int c = 0; c < 6; ++c) {
+      for (size_t c = 0; c + 1 < std::size(kShown); ++c) {
         const std::string_view text = rows.Cell(i, kShown[c]);
-        line[static_cast<size_t>(c) + 1] = kShown[c] == kColSize ? Trim(text) : text;
+        line[c + 1] = kShown[c] == kColSize ? Trim(text) : text;
       }
+      state = StateShownText(rows.Cell(i, kColState));
+      line[kTitles - 1] = state;
       if (pass == 0) WidenColumns(line, &widths);
       else WriteColumnLine(out, line, widths, right);
     }

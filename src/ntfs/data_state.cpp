@@ -32,6 +32,7 @@ Recoverability RecordTally::Judge() const {
   const Recoverability rest = others.Judge();
   if (r.state == RecoverState::Intact && rest.state != RecoverState::Intact) r.state = RecoverState::Partial;
   r.overwrittenBytes += rest.overwrittenBytes;
+  r.dataBytes += rest.dataBytes;
   return r;
 }
 
@@ -54,11 +55,15 @@ void TallyRun(const DataRun& run, uint64_t limit, uint32_t clusterSize, const Al
   const uint64_t count = std::min(run.length, needed - run.vcn);
   const uint64_t used = map.UsedIn(run.lcn, count);
   uint64_t usedBytes = used * clusterSize;
+  uint64_t bytes = count * clusterSize;
   // The stream's last cluster holds only its tail.
   const uint64_t last = needed - 1;
-  if (used > 0 && last - run.vcn < count && map.InUse(run.lcn + (last - run.vcn)))
-    usedBytes -= clusterSize - (limit - last * clusterSize);
-  tally->Add(count, used, usedBytes);
+  if (last - run.vcn < count) {
+    const uint64_t unheld = clusterSize - (limit - last * clusterSize);
+    bytes -= unheld;
+    if (used > 0 && map.InUse(run.lcn + (last - run.vcn))) usedBytes -= unheld;
+  }
+  tally->Add(count, used, usedBytes, bytes);
 }
 
 Recoverability JudgeRecordData(std::span<const uint8_t> record, uint32_t clusterSize, const AllocationMap& map) {

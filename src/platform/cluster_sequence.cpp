@@ -44,12 +44,13 @@ Recoverability JudgeSequence(const ClusterMap& map, FreeClusterCounts& counts, u
       break;
     }
     const bool used = !map.IsFree(c);
-    tally.Add(1, used ? 1 : 0, used ? BytesInCluster(k, bytes, clusterBytes) : 0);
+    const uint64_t held = BytesInCluster(k, bytes, clusterBytes);
+    tally.Add(1, used ? 1 : 0, used ? held : 0, held);
     if (used && k > 0) ++usedAfterFirst;
   }
   if (pastEnd) {
     const uint64_t reached = clusterBytes == 0 || k > bytes / clusterBytes ? bytes : k * clusterBytes;
-    tally.Add(clusters - k, clusters - k, bytes - reached);
+    tally.Add(clusters - k, clusters - k, bytes - reached, bytes - reached);
   }
   Recoverability r = tally.Judge();
   // A span that runs off the volume takes the sequence, which reaches at

@@ -29,6 +29,9 @@ struct Recoverability {
   // The sequence ran into the end of the volume before the entry's size:
   // recovery writes less than the size.
   bool ranOffEnd = false;
+  // Bytes of the entry that lie in clusters, whether in use or free: what
+  // `overwrittenBytes` is a share of.
+  uint64_t dataBytes = 0;
 
   bool operator==(const Recoverability&) const = default;
   bool WhollyOverwritten() const { return state == RecoverState::Overwritten; }
@@ -39,11 +42,12 @@ struct Recoverability {
 class ClusterTally {
  public:
   // `count` clusters, `used` of them in use now, whose in-use ones hold
-  // `usedBytes` bytes of the entry.
-  void Add(uint64_t count, uint64_t used, uint64_t usedBytes) {
+  // `usedBytes` bytes of the entry, of `bytes` that all of them hold.
+  void Add(uint64_t count, uint64_t used, uint64_t usedBytes, uint64_t bytes) {
     clusters_ += count;
     used_ += used;
     usedBytes_ += usedBytes;
+    bytes_ += bytes;
   }
   uint64_t Clusters() const { return clusters_; }
   uint64_t Used() const { return used_; }
@@ -51,6 +55,7 @@ class ClusterTally {
   Recoverability Judge() const {
     Recoverability r;
     r.overwrittenBytes = usedBytes_;
+    r.dataBytes = bytes_;
     if (used_ == 0) r.state = RecoverState::Intact;
     else if (used_ >= clusters_) r.state = RecoverState::Overwritten;
     else r.state = RecoverState::Partial;
@@ -61,6 +66,7 @@ class ClusterTally {
   uint64_t clusters_ = 0;
   uint64_t used_ = 0;
   uint64_t usedBytes_ = 0;
+  uint64_t bytes_ = 0;
 };
 
 // The bytes of an entry of `size` bytes that cluster `k` of its data holds

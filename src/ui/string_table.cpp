@@ -119,19 +119,22 @@ constexpr Entry kJapanese[] = {
           "  --lang ja|en     メッセージの言語 (既定では TOVANE_LANG、次に LC_ALL、\n"
           "                   LC_MESSAGES、LANG の順に決まります)\n"},
     {302, "使い方: tovane scan SOURCE [--partition N | --offset BYTES] [--filter TEXT] [--deep] [--drive LETTER]\n"
-          "                   [--format table|tsv|json]\n\n"
-          "FAT または NTFS ボリュームの削除されたファイルとフォルダを、番号付きの行で 1 件ずつ一覧にします。\n\n"
+          "                   [--format table|tsv|json] [--recoverable]\n\n"
+          "FAT または NTFS ボリュームの削除されたファイルとフォルダを、番号付きの行で 1 件ずつ一覧にします。\n"
+          "状態の列は、データが今も残っているか (良好)、一部またはすべてが別のファイルに上書きされたかを示します。\n\n"
           "%s"
-          "  --format FORMAT  table (既定、人が読む表)、tsv または json (一覧のすべての列)\n"},
+          "  --format FORMAT  table (既定、人が読む表)、tsv または json (一覧のすべての列)\n"
+          "  --recoverable    データがすべて上書きされた行を除きます (ほかの行の番号は変わりません)\n"},
     {303, "使い方: tovane recover SOURCE --to DIR [--partition N | --offset BYTES] [--filter TEXT] [--deep]\n"
-          "                      [--drive LETTER] (--rows LIST | --all) [--yes] [--manifest FILE]\n\n"
+          "                      [--drive LETTER] (--rows LIST | --all) [--recoverable] [--yes] [--manifest FILE]\n\n"
           "`tovane scan` と同じようにスキャンし、選んだ行を DIR にリカバリします。\n\n"
           "%s"
           "  --to DIR         リカバリ先のフォルダ (別のドライブにしてください)\n"
           "  --rows LIST      `scan` が付けた行番号: 3,5,10-20\n"
           "  --all            すべての行\n"
+          "  --recoverable    データがすべて上書きされた行はリカバリしません\n"
           "  --yes            すべての質問に OK と答えます\n"
-          "  --manifest FILE  リカバリしたファイルごとに TSV の行を書きます (行、元、出力先、サイズ、SHA-256)\n"},
+          "  --manifest FILE  リカバリしたファイルごとに TSV の行を書きます (行、元、出力先、サイズ、SHA-256、状態)\n"},
     {304, "使い方: tovane wipe SOURCE [--partition N | --offset BYTES] [--filter TEXT] [--deep] [--drive LETTER]\n"
           "                   --rows LIST [--yes]\n\n"
           "`tovane scan` と同じようにスキャンし、選んだ行の痕跡を二度とリカバリできないように消去します。\n"
@@ -219,6 +222,17 @@ constexpr Entry kJapanese[] = {
     {376, "MFTを読み込めませんでした"},
     {377, "このボリュームをスキャンするにはメモリが足りません"},
     {378, "MFTのレコードのうち %s 件を読み込めませんでした。これらのレコードは一覧にありません"},
+    {380, "状態"},
+    {381, "良好"},
+    {382, "一部上書き（%s）"},
+    {383, "上書き済み"},
+    {384, "不明"},
+    {385, "%s（使用中のクラスタを飛ばして推定）"},
+    {386, "%s（ボリュームの末尾で途切れ）"},
+    {387, "次のファイルはスキャンの時点で一部が別のファイルに上書きされていました。上書きされた部分は元の中身と違います（全 %s 個）:\n%s"},
+    {388, "次のファイルはスキャンの時点ですべて別のファイルに上書きされていました。元の中身は残っていません（全 %s 個）:\n%s"},
+    {389, "次のファイルは中身がすべてゼロでした。データがもう消えている可能性があります（全 %s 個）:\n%s"},
+    {390, "ほか %s 個"},
 };
 
 // The same ids in English, in the same order. 122 and 126 are the same
@@ -319,19 +333,23 @@ constexpr Entry kEnglish[] = {
           "  --lang ja|en     language of the messages (default: TOVANE_LANG, then LC_ALL,\n"
           "                   LC_MESSAGES, LANG)\n"},
     {302, "usage: tovane scan SOURCE [--partition N | --offset BYTES] [--filter TEXT] [--deep] [--drive LETTER]\n"
-          "                   [--format table|tsv|json]\n\n"
-          "Lists the deleted files and folders of a FAT or NTFS volume, one numbered row each.\n\n"
+          "                   [--format table|tsv|json] [--recoverable]\n\n"
+          "Lists the deleted files and folders of a FAT or NTFS volume, one numbered row each.\n"
+          "The state column tells whether the data is still there (good), or partly or wholly\n"
+          "overwritten by other files.\n\n"
           "%s"
-          "  --format FORMAT  table (default, for people), tsv or json (every column as listed)\n"},
+          "  --format FORMAT  table (default, for people), tsv or json (every column as listed)\n"
+          "  --recoverable    leave out the rows whose data is wholly overwritten (the others keep their numbers)\n"},
     {303, "usage: tovane recover SOURCE --to DIR [--partition N | --offset BYTES] [--filter TEXT] [--deep]\n"
-          "                      [--drive LETTER] (--rows LIST | --all) [--yes] [--manifest FILE]\n\n"
+          "                      [--drive LETTER] (--rows LIST | --all) [--recoverable] [--yes] [--manifest FILE]\n\n"
           "Scans as `tovane scan` does and recovers the chosen rows into DIR.\n\n"
           "%s"
           "  --to DIR         destination folder (better on another drive)\n"
           "  --rows LIST      rows as `scan` numbered them: 3,5,10-20\n"
           "  --all            every row\n"
+          "  --recoverable    do not recover the rows whose data is wholly overwritten\n"
           "  --yes            answer OK to every question\n"
-          "  --manifest FILE  write a TSV line per recovered file (row, source, output, size, SHA-256)\n"},
+          "  --manifest FILE  write a TSV line per recovered file (row, source, output, size, SHA-256, state)\n"},
     {304, "usage: tovane wipe SOURCE [--partition N | --offset BYTES] [--filter TEXT] [--deep] [--drive LETTER]\n"
           "                   --rows LIST [--yes]\n\n"
           "Scans as `tovane scan` does and erases the chosen rows' traces so they can never be\n"
@@ -419,6 +437,19 @@ constexpr Entry kEnglish[] = {
     {376, "The MFT could not be read."},
     {377, "There is not enough memory to scan this volume."},
     {378, "%s records of the MFT could not be read; they are not in the list."},
+    {380, "State"},
+    {381, "Good"},
+    {382, "Partly overwritten (%s)"},
+    {383, "Overwritten"},
+    {384, "Unknown"},
+    {385, "%s (skipped clusters in use, guessed)"},
+    {386, "%s (ran into the end of the volume)"},
+    {387, "When the volume was scanned, part of these files had been overwritten by other files; those parts differ "
+          "from the original contents (%s in all):\n%s"},
+    {388, "When the volume was scanned, these files had been wholly overwritten by other files; nothing of their "
+          "original contents is left (%s in all):\n%s"},
+    {389, "These files came out all zeros; their data may no longer be on the volume (%s in all):\n%s"},
+    {390, "and %s more"},
 };
 
 std::atomic<UiLanguage> g_language{UiLanguage::Japanese};

@@ -166,6 +166,18 @@ enum StringId : int {
   kStrResultMftUnreadable = 376,
   kStrResultScanOutOfMemory = 377,
   kStrMftRecordsUnreadable = 378,  // %s: how many
+  // The state of a row's data, and what recovery says of it.
+  kStrColState = 380,
+  kStrStateIntact = 381,
+  kStrStatePartial = 382,      // %s: the share overwritten, "30%"
+  kStrStateOverwritten = 383,
+  kStrStateUnknown = 384,      // the volume's allocation could not be read
+  kStrNoteSkippedUsed = 385,   // %s: a state; the deleted-data sequence stepped over clusters in use
+  kStrNoteRanOffEnd = 386,     // %s: a state; the sequence reached the volume's end before the size
+  kStrRecoveredPartial = 387,  // after a recovery: %s files, %s their names
+  kStrRecoveredOverwritten = 388,
+  kStrRecoveredZeros = 389,
+  kStrRecoveredMore = 390,     // after a list of names: %s more
 };
 
 // Japanese is the program's first language: the texts answer in it until a

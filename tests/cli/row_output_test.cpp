@@ -11,7 +11,7 @@
 namespace tovane::cli {
 namespace {
 
-using Cells = std::array<std::string, 9>;
+using Cells = RowCells;
 
 // The rows as a list's store holds them.
 class Rows {
@@ -27,12 +27,13 @@ class Rows {
 
 TEST(RowOutputTest, TsvKeepsEveryTextAndTheHiddenKeys) {
   std::ostringstream out;
-  WriteTsv(out, Rows{Cells{"報告書.txt", "X:\\docs", "text", "         13", "2023/07/04 09:05", "A", "25", "-1", ""},
-                      Cells{"tab\there", "X:\\", "", "          1", "2023/07/04 09:05", "", "26", "-1", ""}});
+  WriteTsv(out, Rows{Cells{"報告書.txt", "X:\\docs", "text", "         13", "2023/07/04 09:05", "A", "25", "-1", "", "intact"},
+                      Cells{"tab\there", "X:\\", "", "          1", "2023/07/04 09:05", "", "26", "-1", "",
+                            "partial 512/1024 skipped"}});
   EXPECT_EQ(out.str(),
-            "row\tファイル\tフォルダ\t種類\tサイズ\t更新日時\t属性\t\t\t\n"
-            "1\t報告書.txt\tX:\\docs\ttext\t         13\t2023/07/04 09:05\tA\t25\t-1\t\n"
-            "2\ttab\\there\tX:\\\t\t          1\t2023/07/04 09:05\t\t26\t-1\t\n");
+            "row\tファイル\tフォルダ\t種類\tサイズ\t更新日時\t属性\t\t\t\t状態\n"
+            "1\t報告書.txt\tX:\\docs\ttext\t         13\t2023/07/04 09:05\tA\t25\t-1\t\tintact\n"
+            "2\ttab\\there\tX:\\\t\t          1\t2023/07/04 09:05\t\t26\t-1\t\tpartial 512/1024 skipped\n");
 }
 
 TEST(RowOutputTest, JsonIsValidUtf8WithEscapes) {
@@ -96,7 +97,7 @@ TEST(RowOutputTest, MachineFormatsAreTheSameInEveryLanguageAndTheTableIsNot) {
   SetUiLanguage(UiLanguage::Japanese);
   EXPECT_EQ(tsv[1], tsv[0]);
   EXPECT_EQ(json[1], json[0]);
-  EXPECT_EQ(tsv[0].substr(0, tsv[0].find('\n')), "row\tファイル\tフォルダ\t種類\tサイズ\t更新日時\t属性\t\t\t");
+  EXPECT_EQ(tsv[0].substr(0, tsv[0].find('\n')), "row\tファイル\tフォルダ\t種類\tサイズ\t更新日時\t属性\t\t\t\t状態");
   EXPECT_NE(tsv[0].find("\tX:\\<不明>\t"), std::string::npos);
   EXPECT_NE(tsv[0].find("\tX:\\<不明>\\sub\t"), std::string::npos);
   EXPECT_NE(tsv[0].find("\tt（エントリ破損）（データ位置は推定）\t"), std::string::npos);
@@ -104,6 +105,42 @@ TEST(RowOutputTest, MachineFormatsAreTheSameInEveryLanguageAndTheTableIsNot) {
   EXPECT_EQ(table[0].rfind("#  ファイル", 0), 0u);
   EXPECT_EQ(table[1].rfind("#  File", 0), 0u);
   EXPECT_NE(table[1].find("X:\\<unknown>\\sub"), std::string::npos);  // people read their language
+}
+
+// Rows in every state: the words programs read, the share people read, and
+// the rows --recoverable leaves out, the others keeping their numbers.
+TEST(RowOutputTest, StatesInEveryFormatAndRecoverableKeepsRowNumbers) {
+  const auto rows = [] {
+    const auto row = [](const char* name, const char* state) {
+      return Cells{name, "X:\\", "t", "       4096", "2023/07/04 09:05", "A", "5", "-1", "", state};
+    };
+    return Rows{row("gone.txt", "overwritten 4096/4096"), row("part.txt", "partial 1024/4096"),
+                row("good.txt", "intact"), row("seq.txt", "partial 512/4096 skipped ranoff"),
+                row("gone2.txt", "overwritten 10/10")};
+  };
+  std::ostringstream tsv, json, table, all;
+  WriteTsv(tsv, rows(), true);
+  WriteJson(json, rows(), true);
+  WriteTable(table, rows(), true);
+  WriteJson(all, rows());
+  EXPECT_NE(tsv.str().find("\n2\tpart.txt\t"), std::string::npos) << tsv.str();
+  EXPECT_NE(tsv.str().find("\tpartial 1024/4096\n3\tgood.txt\t"), std::string::npos) << tsv.str();
+  EXPECT_EQ(tsv.str().find("gone"), std::string::npos);
+  EXPECT_EQ(json.str().find("gone"), std::string::npos);
+  EXPECT_EQ(table.str().find("gone"), std::string::npos);
+  EXPECT_EQ(json.str().rfind("[\n {\"row\": 2, \"name\": \"part.txt\"", 0), 0u) << json.str();
+  EXPECT_NE(json.str().find("\"state\": \"partial\", \"overwritten_bytes\": 1024, \"sequence_skipped\": false"),
+            std::string::npos);
+  EXPECT_NE(json.str().find("\"row\": 4, \"name\": \"seq.txt\""), std::string::npos);
+  EXPECT_NE(json.str().find("\"overwritten_bytes\": 512, \"sequence_skipped\": true, \"ran_off_end\": true}"),
+            std::string::npos);
+  EXPECT_NE(all.str().find("\"row\": 5, \"name\": \"gone2.txt\""), std::string::npos);
+  EXPECT_NE(all.str().find("\"state\": \"overwritten\", \"overwritten_bytes\": 10,"), std::string::npos);
+  // People read the state in words, with the share overwritten.
+  EXPECT_NE(table.str().find("一部上書き（25%）"), std::string::npos) << table.str();
+  EXPECT_NE(table.str().find("良好"), std::string::npos);
+  EXPECT_NE(table.str().find("一部上書き（13%）（使用中のクラスタを飛ばして推定）（ボリュームの末尾で途切れ）"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -146,7 +146,10 @@ TEST(ClusterSequenceTest, JudgesTheSpanAndTheSequence) {
     SCOPED_TRACE(c.what);
     const SetMap map(19, c.used);
     FreeClusterCounts counts;
-    EXPECT_EQ(JudgeSequence(map, counts, c.first, c.clusters, c.bytes, kCluster, c.oneRun), c.want);
+    // Every byte of these files lies in a cluster, free or taken.
+    Recoverability want = c.want;
+    want.dataBytes = c.bytes;
+    EXPECT_EQ(JudgeSequence(map, counts, c.first, c.clusters, c.bytes, kCluster, c.oneRun), want);
     EXPECT_EQ(SequenceRuns(map, c.first, c.clusters, c.oneRun), c.runs);
   }
 }
