@@ -66,10 +66,11 @@ int RunRecover(const Options& options, const DriveChoice& drive) {
       std::cerr << "tovane: " << UiFormat(kStrCliCannotWrite, {options.manifest}) << "\n";
       return kExitFailed;
     }
-    manifest << "row\tsource\toutput\tsize\tsha256\n";
+    // Columns are only ever added at the end: readers of the first five keep working.
+    manifest << "row\tsource\toutput\tsize\tsha256\tstate\tall_zero\n";
     session.dialog().SetRecoveredCallback([&manifest](const RecoveredFile& file) {
       manifest << file.row + 1 << '	' << MachineFolder(file.source) << '	' << file.output << '	' << file.size << '	'
-               << Sha256OfFile(file.output) << '\n';
+               << Sha256OfFile(file.output) << '\t' << file.state << '\t' << (file.allZero ? "yes" : "no") << '\n';
     });
   }
   const bool done = session.Recover();

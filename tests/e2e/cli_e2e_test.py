@@ -295,6 +295,20 @@ class OutputFormats(unittest.TestCase):
                 self.assertEqual(kept[1:], [r for r in rows[1:] if r not in gone])
                 if image == "ntfs-overwrite.img":
                     self.assertTrue(gone, "a file wholly overwritten")
+                # recover --recoverable: the same rows, each file's state in the manifest.
+                with tempfile.TemporaryDirectory(prefix="tovane-e2e-") as tmp:
+                    manifest = os.path.join(tmp, "manifest.tsv")
+                    result = run("recover", path, "--all", "--recoverable", "--yes", "--to", os.path.join(tmp, "out"),
+                                 "--manifest", manifest)
+                    self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8"))
+                    with open(manifest, encoding="utf-8") as f:
+                        lines = [line.rstrip("\n").split("\t") for line in f]
+                    self.assertEqual(lines[0], ["row", "source", "output", "size", "sha256", "state", "all_zero"])
+                    states = {int(r[0]): r[10].split(" ")[0] for r in rows[1:]}
+                    for line in lines[1:]:
+                        self.assertEqual(line[5], states[int(line[0])])
+                        self.assertNotEqual(line[5], "overwritten")
+                        self.assertEqual(line[6], "no")
 
     def test_filter_and_drive_letter(self):
         image = os.path.join(FIXTURES, "fat32.img")
