@@ -9,6 +9,8 @@
 #include "cli/cli_options.h"
 #include "cli/cli_session.h"
 #include "cli/row_output.h"
+#include "cli/show_command.h"
+#include "ui/message_port.h"
 #include "cli/volumes_command.h"
 #include "platform/console.h"
 #include "platform/sha256.h"
@@ -90,6 +92,40 @@ int RunWipe(const Options& options, const DriveChoice& drive) {
   return session.Wipe() ? kExitOk : kExitFailed;
 }
 
+int RunShow(const Options& options, const DriveChoice& drive) {
+  CliSession session(options, drive);
+  if (!session.Scan()) return kExitFailed;
+  std::vector<int> rows;
+  std::string error;
+  if (!ParseRowList(options.rows, &rows, &error) || !session.Select(rows, &error)) {
+    std::cerr << "tovane: " << error << "\n";
+    return kExitUsage;
+  }
+  const bool json = options.format == OutputFormat::Json;
+  if (json) std::cout << "[";
+  int status = kExitOk;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    RowCells cells;
+    for (int c = 0; c < kColumnCount; ++c) cells[static_cast<size_t>(c)] = session.list().Cell(rows[i] - 1, c);
+    ShownRow shown;
+    const Result code = GatherRow(session.dialog().Scanned(), rows[i], cells, &shown);
+    if (code != kOk) {
+      std::cerr << "tovane: " << session.list().Cell(rows[i] - 1, kColName) << ": " << ResultText(code) << "\n";
+      status = kExitFailed;
+      continue;
+    }
+    if (json) {
+      std::cout << (i ? ",\n " : "\n ");
+      WriteShownJson(std::cout, shown);
+    } else {
+      WriteShownText(std::cout, shown);
+    }
+  }
+  if (json) std::cout << "\n]\n";
+  std::cout.flush();
+  return status;
+}
+
 int Main(std::vector<std::string> args) {
   // The flag wins over the environment; the environment's choice speaks
   // until the flag has been read.
@@ -116,6 +152,7 @@ int Main(std::vector<std::string> args) {
   if (const int status = ChooseVolume(options, std::cerr, &drive); status != kGoOn) return status;
   if (options.command == "scan") return RunScan(options, drive);
   if (options.command == "recover") return RunRecover(options, drive);
+  if (options.command == "show") return RunShow(options, drive);
   return RunWipe(options, drive);
 }
 

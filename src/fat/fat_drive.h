@@ -137,6 +137,19 @@ class CFATDrive {
   // The clusters recovery reads for such an entry, as runs.
   std::vector<ClusterRun> EntryRuns(uint32_t firstCluster, uint64_t size, bool isDirectory) const;
 
+  // Which live files and folders hold clusters of `asked` now, found by
+  // walking the live tree and following each entry's chain (bounded by the
+  // volume's clusters; folders nested deeper than a limit are not entered).
+  // Each owner is a run of asked clusters and its path from the root
+  // ("\\FOLDER\\FILE.EXT", short names). Memory grows with the clusters
+  // asked. 0, or the codes of reading the root.
+  struct ClusterOwner {
+    uint32_t first = 0;
+    uint32_t count = 0;
+    std::string path;
+  };
+  Result FindClusterOwners(const std::vector<ClusterRun>& asked, std::vector<ClusterOwner>* owners);
+
   // Recovery: writes `size` bytes of a deleted file whose entry names
   // `firstCluster`, following the deleted-data rule. 0, or the code of the
   // failed read or write; kErrInvalidParameter for a first cluster that is

@@ -30,6 +30,7 @@ bool DeletedRecords::Add(uint32_t index, const FileDetail& d) {
     Entry e{};
     e.size = d.size;
     e.overwrittenBytes = d.recoverability.overwrittenBytes;
+    e.dataBytes = d.recoverability.dataBytes;
     e.parentReference = d.parentReference;
     e.modificationTime = d.modificationTime;
     e.index = index;
@@ -67,6 +68,7 @@ void DeletedRecords::Get(size_t i, FileDetail* d) const {
   d->hasAttributeList = (e.flags & kAttributeList) != 0;
   d->recoverability.state = static_cast<RecoverState>((e.flags >> kStateShift) & kStateMask);
   d->recoverability.overwrittenBytes = e.overwrittenBytes;
+  d->recoverability.dataBytes = e.dataBytes;
 }
 
 }  // namespace tovane

@@ -29,6 +29,7 @@ class DeletedRecords {
   struct Entry {
     uint64_t size;
     uint64_t overwrittenBytes;
+    uint64_t dataBytes;  // what overwrittenBytes is a share of
     uint64_t parentReference;
     uint64_t modificationTime;
     uint32_t index;

@@ -7,6 +7,7 @@
 // question.
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -20,6 +21,7 @@
 #include "ntfs/mft_record.h"
 #include "ntfs/record_place.h"
 #include "platform/allocation_map.h"
+#include "platform/cluster_sequence.h"
 #include "platform/recoverability.h"
 #include "platform/volume.h"
 
@@ -122,6 +124,21 @@ class CNTFSDrive : private RecordSource {
   // and its stream; kErrOutOfMemory.
   Result LoadAllocation();
 
+  // Which records in use hold clusters of `asked` now: one pass over the
+  // MFT, every non-resident attribute's runs (extension records count for
+  // their base record). Memory grows with the ranges asked and what holds
+  // them, not with the volume. Each owner is a piece of an asked range and
+  // the base record holding it, in the order of the clusters. 0, or
+  // kResultNoMft.
+  struct ClusterOwner {
+    uint64_t first = 0;
+    uint64_t count = 0;
+    uint64_t record = 0;
+    bool operator==(const ClusterOwner&) const = default;
+  };
+  Result FindClusterOwners(std::vector<ClusterRun> asked, std::vector<ClusterOwner>* owners,
+                           const std::atomic<bool>* stop = nullptr);
+
   // The parent path of a record whose $FILE_NAME names `parentReference`.
   void BuildParentPath(uint64_t parentReference, std::string* path);
 
@@ -190,6 +207,11 @@ class CNTFSDrive : private RecordSource {
   Recoverability JudgeRecord(std::span<const uint8_t> record, uint64_t index, bool withExtensions);
   // The scan's pass over the MFT (mft_scan.cpp).
   Result StreamMft(const std::atomic<bool>* stop, ProgressPort* progress);
+  // The MFT's records stream past, read ahead in large pieces, each handed
+  // to `take` as it lies on the volume (no fixups) until it answers false;
+  // `seen` counts the records handed or unreadable, `unreadable` those.
+  void PassOverMft(const std::function<bool(uint64_t index, const uint8_t* bytes)>& take,
+                   const std::atomic<bool>* stop, ProgressPort* progress, uint64_t* seen, uint64_t* unreadable);
   void ShowPlain(const char* text);
   // The wipe's data part (wipe_data.cpp): clusters of the record's
   // non-resident streams that $Bitmap marks free are zeroed.

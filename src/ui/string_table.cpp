@@ -233,6 +233,31 @@ constexpr Entry kJapanese[] = {
     {388, "次のファイルはスキャンの時点ですべて別のファイルに上書きされていました。元の中身は残っていません（全 %s 個）:\n%s"},
     {389, "次のファイルは中身がすべてゼロでした。データがもう消えている可能性があります（全 %s 個）:\n%s"},
     {390, "ほか %s 個"},
+    {391, "使い方: tovane show SOURCE --rows LIST [--partition N | --offset BYTES] [--filter TEXT] [--deep]\n"
+          "                   [--drive LETTER] [--format table|json]\n\n"
+          "`tovane scan` と同じようにスキャンし、選んだ行についてわかることをすべて示します: エントリまたは\n"
+          "レコードの項目と日時、ストリームごとのクラスタの範囲、そのうち今使用中の範囲と、それを使っている\n"
+          "ファイル (パス)、状態。\n\n"
+          "%s"
+          "  --rows LIST      `scan` が付けた行番号: 3,5,10-20\n"
+          "  --format FORMAT  table (既定、人が読む形) または json\n"},
+    {392, "show には --rows LIST が必要です"},
+    {393, "%s 行目: %s"},
+    {394, "レコード番号"},
+    {395, "完全スキャンで見つけた位置: クラスタ %s の %s 番目のレコード"},
+    {396, "先頭クラスタ"},
+    {397, "作成日時"},
+    {398, "MFT 変更日時"},
+    {399, "アクセス日時"},
+    {400, "ストリーム %s: %s バイト"},
+    {401, "削除データの並び (推定): %s バイト"},
+    {402, "レコード内に常駐 (上書きされることはありません)"},
+    {403, "クラスタ %s〜%s (%s 個): "},
+    {404, "空き"},
+    {405, "%s 個が使用中"},
+    {406, "%s 個: %s"},
+    {407, "%s 個: 使用中のファイルが見つかりません"},
+    {408, "クラスタなし"},
 };
 
 // The same ids in English, in the same order. 122 and 126 are the same
@@ -450,6 +475,31 @@ constexpr Entry kEnglish[] = {
           "original contents is left (%s in all):\n%s"},
     {389, "These files came out all zeros; their data may no longer be on the volume (%s in all):\n%s"},
     {390, "and %s more"},
+    {391, "usage: tovane show SOURCE --rows LIST [--partition N | --offset BYTES] [--filter TEXT] [--deep]\n"
+          "                   [--drive LETTER] [--format table|json]\n\n"
+          "Scans as `tovane scan` does and tells everything known about the chosen rows: the entry's or\n"
+          "record's fields and times, each stream's clusters as ranges, which of them are in use now and\n"
+          "by which file (its path), and the state.\n\n"
+          "%s"
+          "  --rows LIST      rows as `scan` numbered them: 3,5,10-20\n"
+          "  --format FORMAT  table (default, for people) or json\n"},
+    {392, "show needs --rows LIST"},
+    {393, "Row %s: %s"},
+    {394, "Record"},
+    {395, "Found by the full scan in cluster %s, record %s there"},
+    {396, "First cluster"},
+    {397, "Created"},
+    {398, "MFT changed"},
+    {399, "Accessed"},
+    {400, "Stream %s: %s bytes"},
+    {401, "Deleted-data sequence (guessed): %s bytes"},
+    {402, "resident in the record (never overwritten)"},
+    {403, "clusters %s-%s (%s): "},
+    {404, "free"},
+    {405, "%s in use"},
+    {406, "%s by %s"},
+    {407, "%s by no file found in use"},
+    {408, "no clusters"},
 };
 
 std::atomic<UiLanguage> g_language{UiLanguage::Japanese};

@@ -310,6 +310,35 @@ class OutputFormats(unittest.TestCase):
                         self.assertNotEqual(line[5], "overwritten")
                         self.assertEqual(line[6], "no")
 
+    def test_show_names_the_files_that_took_the_clusters(self):
+        # The owners in the manifests are checked against ifind -d when the
+        # fixtures are built.
+        for image in ["fat16-overwrite.img", "ntfs-overwrite.img"]:
+            with self.subTest(image=image):
+                path = os.path.join(FIXTURES, image)
+                _, rows = scan_tsv(path)
+                checked = 0
+                for t in truth(image):
+                    tags = dict(tag.split("=", 1) if "=" in tag else (tag, "") for tag in t["notes"].split(","))
+                    if t["state"] != "deleted" or "owner" not in tags:
+                        continue
+                    folder, _, name = t["path"].lstrip("/").rpartition("/")
+                    number = next(r[0] for r in rows[1:]
+                                  if row_path(r).rpartition("/")[0] == folder and r[1][1:] == name[1:])
+                    result = run("show", path, "--rows", number, "--format", "json")
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    [shown] = json.loads(result.stdout.decode("utf-8"))
+                    self.assertEqual(shown["state"], tags["state"])
+                    owners = [o for s in shown["streams"] for r in s["ranges"] for o in r["owners"]]
+                    in_use = sum(r["in_use"] for s in shown["streams"] for r in s["ranges"])
+                    self.assertEqual(sum(o["count"] for o in owners), in_use)
+                    self.assertIn("X:" + tags["owner"].replace("/", "\\"), [o["path"] for o in owners])
+                    text = run("show", path, "--rows", number, env={"TOVANE_LANG": "ja"})
+                    self.assertIn(tags["owner"].rpartition("/")[2], text.stdout.decode("utf-8"))
+                    checked += 1
+                self.assertGreater(checked, 0)
+        self.assertEqual(run("show", path).returncode, 2)  # --rows is needed
+
     def test_filter_and_drive_letter(self):
         image = os.path.join(FIXTURES, "fat32.img")
         _, rows = scan_tsv(image, "--filter", "LEVEL", "--drive", "e")
