@@ -77,7 +77,8 @@ void RecoveryCommand::ReportDataStates() {
     if (files.empty()) return;
     std::string names;
     for (size_t i = 0; i < files.size() && i < kNamesShown; ++i) names += (i ? "\n" : "") + files[i];
-    if (files.size() > kNamesShown) names += "\n" + UiFormat(kStrRecoveredMore, {std::to_string(files.size() - kNamesShown)});
+    if (files.size() > kNamesShown)
+      names.append(1, '\n').append(UiFormat(kStrRecoveredMore, {std::to_string(files.size() - kNamesShown)}));
     ports_.messages->Warn(UiFormat(id, {std::to_string(files.size()), names}));
     files.clear();
   };

@@ -37,8 +37,10 @@ uint64_t ShareOverwritten(const Recoverability& r) {
 
 std::string EncodeState(const Recoverability& state) {
   std::string cell = RecoverStateKey(state.state);
-  if (state.state == RecoverState::Partial || state.state == RecoverState::Overwritten)
-    cell += " " + std::to_string(state.overwrittenBytes) + "/" + std::to_string(state.dataBytes);
+  if (state.state == RecoverState::Partial || state.state == RecoverState::Overwritten) {
+    cell.append(1, ' ').append(std::to_string(state.overwrittenBytes));
+    cell.append(1, '/').append(std::to_string(state.dataBytes));
+  }
   if (state.sequenceSkipped) cell += " skipped";
   if (state.ranOffEnd) cell += " ranoff";
   return cell;
