@@ -22,6 +22,7 @@
 
 #include "cli/row_output.h"
 #include "controls/row_sort.h"
+#include "rows/row_state.h"
 #include "synthetic_rows.h"
 #include "ui/memory_ports.h"
 
@@ -102,17 +103,27 @@ int main(int argc, char** argv) {
       std::printf("sort by %-11s %10.3f s  (texts from the store, descending; %zu rows)\n", kNames[column],
                   Seconds(at), order.size());
     }
+    // The state column sorts by state order, read from its words.
+    at = Clock::now();
+    std::vector<uint64_t> keys(store.Size());
+    {
+      const tovane::RowStore::Reader reader = store.Read();
+      for (size_t i = 0; i < keys.size(); ++i) keys[i] = tovane::StateSortKey(reader.Cell(i, tovane::kColState));
+    }
+    const std::vector<uint32_t> byState = tovane::SortedRowOrderOfKeys(keys, false);
+    std::printf("sort by %-11s %10.3f s  (states from the store, descending; %zu rows)\n", "state", Seconds(at),
+                byState.size());
   }
 
   {
-    // The former form: nine strings a row.
+    // The former form: a string a column.
     const long long before = ResidentBytes();
-    std::vector<std::array<std::string, 9>> former;
+    std::vector<tovane::RowCells> former;
     former.reserve(rows);
     SyntheticRows made;
     for (uint64_t n = 0; n < rows; ++n) former.push_back(made.Row(n).cells);
     const long long grown = ResidentBytes() - before;
-    std::printf("nine strings a row  %10.1f bytes a row of resident memory  (the list's former form, for scale)\n",
+    std::printf("a string a column   %10.1f bytes a row of resident memory  (the list's former form, for scale)\n",
                 static_cast<double>(grown) / static_cast<double>(rows));
   }
   return 0;

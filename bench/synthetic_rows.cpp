@@ -82,6 +82,13 @@ FoundRow SyntheticRows::Row(uint64_t n) {
   detail_.modificationTime = kFirstTime + Mix(g) % kTimeSpan;
   detail_.dosAttributes = (g >> 40) % 16 == 0 ? 0x22u : 0x20u;  // archive, now and then hidden
   detail_.nameFlags = folder ? kNameFlagDirectory : 0;
+  // States as a used volume has them: most data still there, a quarter
+  // taken by later files, some partly.
+  const uint64_t bytes = folder ? 4096 : detail_.size;
+  const uint64_t pick = (g >> 44) % 20;
+  if (pick >= 15) detail_.recoverability = {RecoverState::Overwritten, bytes, false, false, bytes};
+  else if (pick >= 12) detail_.recoverability = {RecoverState::Partial, bytes / 3, false, false, bytes};
+  else detail_.recoverability = {RecoverState::Intact, 0, false, false, bytes};
   // One record in ten is a deleted entry: record numbers grow by about ten.
   return maker_.Ntfs(detail_, NtfsRowKeys{static_cast<uint32_t>(kFirstUserRecord + n * 10 + h % 10)});
 }

@@ -48,6 +48,9 @@ class CTovaneDlg {
   // What the last scan left: the engines and the volume (for the tests and
   // the command line, to look at; the commands own it).
   const ScannedVolume& Scanned() const { return m_scanned; }
+  // The engines after a scan, for the command line's `show` (its worker
+  // has ended when it asks).
+  ScannedVolume& Scanned() { return m_scanned; }
 
   // Called after each file recovery writes (on the worker thread).
   void SetRecoveredCallback(std::function<void(const RecoveredFile&)> callback) {

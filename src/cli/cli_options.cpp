@@ -31,6 +31,7 @@ std::string Usage(const std::string& command) {
   if (command == "recover") return UiFormat(kStrCliUsageRecover, {options});
   if (command == "wipe") return UiFormat(kStrCliUsageWipe, {options});
   if (command == "volumes") return UiString(kStrCliUsageVolumes);
+  if (command == "show") return UiFormat(kStrCliUsageShow, {options});
   return UiString(kStrCliUsage);
 }
 
@@ -76,7 +77,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
   }
   options->command = args[0];
   if (options->command != "scan" && options->command != "recover" && options->command != "wipe" &&
-      options->command != "volumes") {
+      options->command != "volumes" && options->command != "show") {
     *error = UiFormat(kStrCliUnknownCommand, {args[0]});
     return false;
   }
@@ -125,7 +126,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         *error = UiString(kStrCliDriveLetter);
         return false;
       }
-    } else if (arg == "--format" && (options->command == "scan" || options->command == "volumes")) {
+    } else if (arg == "--format" &&
+               (options->command == "scan" || options->command == "volumes" || options->command == "show")) {
       if (!value(&format)) return false;
       formatGiven = true;
     } else if (arg == "--to" && options->command == "recover") {
@@ -134,8 +136,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       if (!value(&options->rows)) return false;
     } else if (arg == "--all" && options->command == "recover") {
       options->allRows = true;
-    } else if (arg == "--yes" && options->command != "scan") {
+    } else if (arg == "--yes" && options->command != "scan" && options->command != "show") {
       options->yes = true;
+    } else if (arg == "--recoverable" && (options->command == "scan" || options->command == "recover")) {
+      options->recoverable = true;
     } else if (arg == "--manifest" && options->command == "recover") {
       if (!value(&options->manifest)) return false;
     } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
@@ -158,8 +162,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
   }
   if (formatGiven) {
     if (format == "table") options->format = OutputFormat::Table;
-    else if (format == "tsv") options->format = OutputFormat::Tsv;
     else if (format == "json") options->format = OutputFormat::Json;
+    else if (format == "tsv" && options->command != "show") options->format = OutputFormat::Tsv;
     else {
       *error = UiFormat(kStrCliUnknownFormat, {format});
       return false;
@@ -177,6 +181,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       *error = UiString(kStrCliRecoverNeedsRows);
       return false;
     }
+  }
+  if (options->command == "show" && options->rows.empty()) {
+    *error = UiString(kStrCliShowNeedsRows);
+    return false;
   }
   if (options->command == "wipe" && options->rows.empty()) {
     *error = UiString(kStrCliWipeNeedsRows);

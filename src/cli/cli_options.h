@@ -29,6 +29,9 @@ struct Options {
   bool allRows = false;     // --all
   bool yes = false;
   std::string manifest;
+  // scan: list only rows whose data is not wholly overwritten; recover:
+  // leave such rows out of those chosen.
+  bool recoverable = false;
   int partition = 0;          // --partition N (from 1); 0: not given
   bool offsetGiven = false;   // --offset BYTES
   uint64_t offset = 0;

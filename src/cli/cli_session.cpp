@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "platform/console.h"
+#include "rows/row_state.h"
 #include "ui/string_table.h"
 
 namespace tovane::cli {
@@ -53,6 +54,12 @@ bool CliSession::Select(const std::vector<int>& rows, std::string* error) {
     list_.Select(row - 1);
   }
   return true;
+}
+
+void CliSession::LeaveOutOverwritten() {
+  const int count = list_.RowCount();
+  for (int row = 0; row < count; ++row)
+    if (StateWhollyOverwritten(list_.Cell(row, kColState))) list_.Select(row, false);
 }
 
 bool CliSession::Recover() {

@@ -44,6 +44,8 @@ class CliSession {
   // number is past the rows listed.
   bool Select(const std::vector<int>& rows, std::string* error);
   void SelectAll() { list_.SelectAll(); }
+  // Unselects the rows whose data is wholly overwritten.
+  void LeaveOutOverwritten();
   // Runs the Recovery / Wipe button and waits; true when the run reached
   // its end.
   bool Recover();

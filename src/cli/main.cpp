@@ -12,6 +12,8 @@
 #include "cli/cli_options.h"
 #include "cli/cli_session.h"
 #include "cli/row_output.h"
+#include "cli/show_command.h"
+#include "ui/message_port.h"
 #include "cli/volumes_command.h"
 #include "platform/console.h"
 #include "platform/sha256.h"
@@ -32,11 +34,12 @@ int RunScan(const Options& options, const DriveChoice& drive) {
   const RowStore& rows = session.list().Store();
   if (options.format == OutputFormat::Table) {
     const bool completed = session.Scan();
-    WriteTable(std::cout, rows);
+    WriteTable(std::cout, rows, options.recoverable);
     std::cout.flush();
     return completed ? kExitOk : kExitFailed;
   }
-  RowWriter writer(std::cout, options.format == OutputFormat::Json ? RowWriter::Kind::Json : RowWriter::Kind::Tsv);
+  RowWriter writer(std::cout, options.format == OutputFormat::Json ? RowWriter::Kind::Json : RowWriter::Kind::Tsv,
+                   options.recoverable);
   bool completed = false;
   if (PrintsWhileScanning(options)) {
     std::atomic<bool> scanning{true};
@@ -87,6 +90,7 @@ int RunRecover(const Options& options, const DriveChoice& drive) {
       return kExitUsage;
     }
   }
+  if (options.recoverable) session.LeaveOutOverwritten();
   std::ofstream manifest;
   if (!options.manifest.empty()) {
     manifest.open(std::filesystem::path(std::u8string(options.manifest.begin(), options.manifest.end())));
@@ -94,10 +98,11 @@ int RunRecover(const Options& options, const DriveChoice& drive) {
       std::cerr << "tovane: " << UiFormat(kStrCliCannotWrite, {options.manifest}) << "\n";
       return kExitFailed;
     }
-    manifest << "row\tsource\toutput\tsize\tsha256\n";
+    // Columns are only ever added at the end: readers of the first five keep working.
+    manifest << "row\tsource\toutput\tsize\tsha256\tstate\tall_zero\n";
     session.dialog().SetRecoveredCallback([&manifest](const RecoveredFile& file) {
       manifest << file.row + 1 << '	' << MachineFolder(file.source) << '	' << file.output << '	' << file.size << '	'
-               << Sha256OfFile(file.output) << '\n';
+               << Sha256OfFile(file.output) << '\t' << file.state << '\t' << (file.allZero ? "yes" : "no") << '\n';
     });
   }
   const bool done = session.Recover();
@@ -115,6 +120,40 @@ int RunWipe(const Options& options, const DriveChoice& drive) {
     return kExitUsage;
   }
   return session.Wipe() ? kExitOk : kExitFailed;
+}
+
+int RunShow(const Options& options, const DriveChoice& drive) {
+  CliSession session(options, drive);
+  if (!session.Scan()) return kExitFailed;
+  std::vector<int> rows;
+  std::string error;
+  if (!ParseRowList(options.rows, &rows, &error) || !session.Select(rows, &error)) {
+    std::cerr << "tovane: " << error << "\n";
+    return kExitUsage;
+  }
+  const bool json = options.format == OutputFormat::Json;
+  if (json) std::cout << "[";
+  int status = kExitOk;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    RowCells cells;
+    for (int c = 0; c < kColumnCount; ++c) cells[static_cast<size_t>(c)] = session.list().Cell(rows[i] - 1, c);
+    ShownRow shown;
+    const Result code = GatherRow(session.dialog().Scanned(), rows[i], cells, &shown);
+    if (code != kOk) {
+      std::cerr << "tovane: " << session.list().Cell(rows[i] - 1, kColName) << ": " << ResultText(code) << "\n";
+      status = kExitFailed;
+      continue;
+    }
+    if (json) {
+      std::cout << (i ? ",\n " : "\n ");
+      WriteShownJson(std::cout, shown);
+    } else {
+      WriteShownText(std::cout, shown);
+    }
+  }
+  if (json) std::cout << "\n]\n";
+  std::cout.flush();
+  return status;
 }
 
 int Main(std::vector<std::string> args) {
@@ -143,6 +182,7 @@ int Main(std::vector<std::string> args) {
   if (const int status = ChooseVolume(options, std::cerr, &drive); status != kGoOn) return status;
   if (options.command == "scan") return RunScan(options, drive);
   if (options.command == "recover") return RunRecover(options, drive);
+  if (options.command == "show") return RunShow(options, drive);
   return RunWipe(options, drive);
 }
 

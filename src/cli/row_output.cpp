@@ -4,6 +4,7 @@
 #include <array>
 
 #include "cli/output_text.h"
+#include "rows/row_state.h"
 #include "ui/string_table.h"
 
 namespace tovane::cli {
@@ -68,6 +69,11 @@ std::string_view MachineText(const UnknownMarker& unknown, const RowStore::Reade
   return text;
 }
 
+// Whether a live row is left out of the output.
+bool LeftOut(const RowStore::Reader& rows, size_t index, bool recoverableOnly) {
+  return recoverableOnly && StateWhollyOverwritten(rows.Cell(index, kColState));
+}
+
 void WriteTsvText(std::ostream& out, std::string_view text) {
   // A plain loop: find_first_of looks each character up in the set with a
   // library call, which costs more than the rest of the printing.
@@ -107,7 +113,8 @@ std::string MachineType(std::string_view text) {
   return type + notes;
 }
 
-RowWriter::RowWriter(std::ostream& out, Kind kind) : out_(out), kind_(kind), unknown_(new UnknownMarker) {
+RowWriter::RowWriter(std::ostream& out, Kind kind, bool recoverableOnly)
+    : out_(out), kind_(kind), recoverableOnly_(recoverableOnly), unknown_(new UnknownMarker) {
   if (kind_ == Kind::Json) {
     out_ << "[";
     return;
@@ -116,7 +123,7 @@ RowWriter::RowWriter(std::ostream& out, Kind kind) : out_(out), kind_(kind), unk
   // read it.
   out_ << "row";
   for (int id = kStrColFile; id <= kStrColAttributes; ++id) out_ << '\t' << UiStringIn(UiLanguage::Japanese, id);
-  out_ << "\t\t\t\n";
+  out_ << "\t\t\t\t" << UiStringIn(UiLanguage::Japanese, kStrColState) << '\n';
 }
 
 RowWriter::~RowWriter() = default;
@@ -127,15 +134,22 @@ bool RowWriter::WriteNew(const RowStore& store, size_t most) {
   const size_t end = rows.Size() - next_ <= most ? rows.Size() : next_ + most;
   for (; next_ < end; ++next_) {
     if (rows.Removed(next_)) continue;
+    ++number_;
+    if (LeftOut(rows, next_, recoverableOnly_)) continue;
     if (kind_ == Kind::Json) {
-      out_ << (number_ ? ",\n " : "\n ");
-      out_ << "{\"row\": " << ++number_;
+      out_ << (written_++ ? ",\n " : "\n ");
+      out_ << "{\"row\": " << number_;
       for (size_t c = 0; c < kJsonKeys.size(); ++c)
         out_ << ", \"" << kJsonKeys[c]
              << "\": " << JsonString(MachineText(*unknown_, rows, next_, static_cast<int>(c), &storage_));
-      out_ << "}";
+      // A row no scan judged reads as unknown.
+      Recoverability state{RecoverState::Unknown};
+      DecodeState(rows.Cell(next_, kColState), &state);
+      out_ << ", \"state\": \"" << RecoverStateKey(state.state) << "\", \"overwritten_bytes\": " << state.overwrittenBytes
+           << ", \"sequence_skipped\": " << (state.sequenceSkipped ? "true" : "false")
+           << ", \"ran_off_end\": " << (state.ranOffEnd ? "true" : "false") << "}";
     } else {
-      out_ << ++number_;
+      out_ << number_;
       for (int c = 0; c < kColumnCount; ++c) {
         out_.put('\t');
         WriteTsvText(out_, MachineText(*unknown_, rows, next_, c, &storage_));
@@ -147,47 +161,59 @@ bool RowWriter::WriteNew(const RowStore& store, size_t most) {
 }
 
 void RowWriter::Finish() {
-  if (kind_ == Kind::Json) out_ << (number_ == 0 ? "]\n" : "\n]\n");
+  if (kind_ == Kind::Json) out_ << (written_ == 0 ? "]\n" : "\n]\n");
 }
 
-void WriteTsv(std::ostream& out, const RowStore& store) {
-  RowWriter writer(out, RowWriter::Kind::Tsv);
+void WriteTsv(std::ostream& out, const RowStore& store, bool recoverableOnly) {
+  RowWriter writer(out, RowWriter::Kind::Tsv, recoverableOnly);
   writer.WriteNew(store);
   writer.Finish();
 }
 
-void WriteJson(std::ostream& out, const RowStore& store) {
-  RowWriter writer(out, RowWriter::Kind::Json);
+void WriteJson(std::ostream& out, const RowStore& store, bool recoverableOnly) {
+  RowWriter writer(out, RowWriter::Kind::Json, recoverableOnly);
   writer.WriteNew(store);
   writer.Finish();
 }
 
-void WriteTable(std::ostream& out, const RowStore& store) {
-  // row, name, folder, type, size, date, attributes
-  constexpr int kShown[] = {kColName, kColFolder, kColType, kColSize, kColDate, kColAttributes};
-  const std::string titles[] = {"#", UiString(kStrColFile), UiString(kStrColFolder), UiString(kStrColType),
-                                UiString(kStrColSize), UiString(kStrColDate), UiString(kStrColAttributes)};
+void WriteTable(std::ostream& out, const RowStore& store, bool recoverableOnly) {
+  // row, name, folder, type, size, date, attributes, state
+  constexpr int kShown[] = {kColName, kColFolder, kColType, kColSize, kColDate, kColAttributes, kColState};
+  constexpr size_t kTitles = std::size(kShown) + 1;
+  const std::string titles[] = {"#",
+                                UiString(kStrColFile),
+                                UiString(kStrColFolder),
+                                UiString(kStrColType),
+                                UiString(kStrColSize),
+                                UiString(kStrColDate),
+                                UiString(kStrColAttributes),
+                                UiString(kStrColState)};
   const std::vector<bool> right = {true, false, false, false, true};  // row numbers and sizes
   const RowStore::Reader rows = store.Read();
-  std::vector<std::string_view> line(titles, titles + 7);
+  std::vector<std::string_view> line(titles, titles + kTitles);
   std::string number;
+  std::string state;
   // Two passes over the rows: the widths first, then the lines.
   std::vector<size_t> widths;
   WidenColumns(line, &widths);
   for (int pass = 0; pass < 2; ++pass) {
     if (pass == 1) {
-      line.assign(titles, titles + 7);
+      line.assign(titles, titles + kTitles);
       WriteColumnLine(out, line, widths, right);
     }
     size_t count = 0;
     for (size_t i = 0; i < rows.Size(); ++i) {
       if (rows.Removed(i)) continue;
-      number = std::to_string(++count);
+      ++count;
+      if (LeftOut(rows, i, recoverableOnly)) continue;
+      number = std::to_string(count);
       line[0] = number;
-      for (int c = 0; c < 6; ++c) {
+      for (size_t c = 0; c + 1 < std::size(kShown); ++c) {
         const std::string_view text = rows.Cell(i, kShown[c]);
-        line[static_cast<size_t>(c) + 1] = kShown[c] == kColSize ? Trim(text) : text;
+        line[c + 1] = kShown[c] == kColSize ? Trim(text) : text;
       }
+      state = StateShownText(rows.Cell(i, kColState));
+      line[kTitles - 1] = state;
       if (pass == 0) WidenColumns(line, &widths);
       else WriteColumnLine(out, line, widths, right);
     }

@@ -21,13 +21,19 @@ std::string MachineFolder(std::string_view text);
 std::string MachineType(std::string_view text);
 
 // The rows are the store's live rows in its order, read where they are
-// (a scan may list millions).
+// (a scan may list millions), numbered from 1 as recover and wipe take them.
+// `recoverableOnly` leaves out the rows whose data is wholly overwritten;
+// the others keep their numbers, so `recover --rows` names the row shown.
 // Every column text exactly as the list holds it, hidden keys included; the
 // TSV header and the JSON keys are the same in every language.
 // Tab, line feed and carriage return inside a text are written as \t, \n
 // and \r so that a line stays one row.
-void WriteTsv(std::ostream& out, const RowStore& rows);
-void WriteJson(std::ostream& out, const RowStore& rows);
+// The state column is written as the cell holds it (row_state.h), in TSV
+// after the keys; JSON gives it as "state" and "overwritten_bytes".
+// With `recoverableOnly` the rows wholly overwritten are left out; the others
+// keep their numbers.
+void WriteTsv(std::ostream& out, const RowStore& rows, bool recoverableOnly = false);
+void WriteJson(std::ostream& out, const RowStore& rows, bool recoverableOnly = false);
 
 struct UnknownMarker;
 
@@ -39,7 +45,7 @@ class RowWriter {
  public:
   enum class Kind { Tsv, Json };
   // Writes the TSV header or JSON's opening bracket.
-  RowWriter(std::ostream& out, Kind kind);
+  RowWriter(std::ostream& out, Kind kind, bool recoverableOnly = false);
   ~RowWriter();
   RowWriter(const RowWriter&) = delete;
   RowWriter& operator=(const RowWriter&) = delete;
@@ -52,12 +58,15 @@ class RowWriter {
  private:
   std::ostream& out_;
   Kind kind_;
+  bool recoverableOnly_;
   std::unique_ptr<UnknownMarker> unknown_;
   std::string storage_;
   size_t next_ = 0;    // the store's index of the next row
-  size_t number_ = 0;  // rows written
+  size_t number_ = 0;   // live rows passed: the number of the last one
+  size_t written_ = 0;  // rows written
 };
-// Aligned columns by display width, sizes without padding, keys hidden.
-void WriteTable(std::ostream& out, const RowStore& rows);
+// Aligned columns by display width, sizes without padding, keys hidden, the
+// state in words.
+void WriteTable(std::ostream& out, const RowStore& rows, bool recoverableOnly = false);
 
 }  // namespace tovane::cli

@@ -150,6 +150,12 @@ std::vector<uint32_t> SortedRowOrderOf(std::vector<std::string_view> texts, bool
   return SortEntries(entries, ascending, [&](uint32_t x, uint32_t y) { return texts[x] < texts[y]; });
 }
 
+std::vector<uint32_t> SortedRowOrderOfKeys(const std::vector<uint64_t>& keys, bool ascending) {
+  std::vector<Entry> entries(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) entries[i] = {keys[i], static_cast<uint32_t>(i)};
+  return SortEntries(entries, ascending, [](uint32_t, uint32_t) { return false; });
+}
+
 std::vector<int> SortedRowOrder(const std::vector<std::string>& texts, bool ascending) {
   const std::vector<uint32_t> order = SortedRowOrderOf(std::vector<std::string_view>(texts.begin(), texts.end()), ascending);
   return std::vector<int>(order.begin(), order.end());

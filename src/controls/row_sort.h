@@ -35,6 +35,10 @@ int CompareRowTexts(std::string_view a, std::string_view b);
 // Rows with equal texts keep their relative order.
 std::vector<int> SortedRowOrder(const std::vector<std::string>& texts, bool ascending);
 
+// The same order for rows that a column orders by number (the state), not
+// by text; equal numbers keep their relative order.
+std::vector<uint32_t> SortedRowOrderOfKeys(const std::vector<uint64_t>& keys, bool ascending);
+
 // The same order for texts viewed where they are kept, for lists of
 // millions of rows: only texts that lower-casing changes are copied. With
 // `sharedViews`, equal texts are mostly one view (a store keeps a column's

@@ -59,6 +59,43 @@ ExfatDataRule ExfatVolume::DataRule(const ExfatEntry& entry) {
   return RuleFor(entry.firstCluster, std::max<uint64_t>(count, 1), entry.noFatChain);
 }
 
+namespace {
+
+// The bytes of an entry recovery reads from its clusters: a file's up to
+// its valid data length (zeros follow), a folder's whole.
+uint64_t BytesRead(const ExfatEntry& entry) {
+  return entry.isDirectory ? entry.dataLength : std::min(entry.validDataLength, entry.dataLength);
+}
+
+}  // namespace
+
+Recoverability ExfatVolume::JudgeEntry(const ExfatEntry& entry) {
+  const uint64_t clusterBytes = BytesPerCluster();
+  if (clusterBytes == 0) return {};
+  const uint64_t bytes = BytesRead(entry);
+  const ExfatDataRule rule = DataRule(entry);
+  // The chain is taken only when every cluster of it is free.
+  if (rule == ExfatDataRule::FatChain) return {};
+  return JudgeSequence(m_freeMap, m_freeCounts, entry.firstCluster, (bytes + clusterBytes - 1) / clusterBytes, bytes,
+                       clusterBytes, rule == ExfatDataRule::Contiguous);
+}
+
+std::vector<ClusterRun> ExfatVolume::EntryRuns(const ExfatEntry& entry) {
+  const uint64_t clusterBytes = BytesPerCluster();
+  std::vector<ClusterRun> runs;
+  if (clusterBytes == 0) return runs;
+  const uint64_t clusters = (BytesRead(entry) + clusterBytes - 1) / clusterBytes;
+  const ExfatDataRule rule = DataRule(entry);
+  if (rule != ExfatDataRule::FatChain) return SequenceRuns(m_freeMap, entry.firstCluster, clusters, rule == ExfatDataRule::Contiguous);
+  std::vector<uint32_t> planned;
+  PlanClusters(entry.firstCluster, clusters, rule, &planned);
+  for (const uint32_t c : planned) {
+    if (!runs.empty() && runs.back().first + runs.back().count == c) ++runs.back().count;
+    else runs.push_back({c, 1});
+  }
+  return runs;
+}
+
 Result ExfatVolume::CopyData(const ExfatEntry& entry, DataSink& out, ProgressPort* progress, ExfatDataRule* ruleOut) {
   const uint64_t clusterBytes = BytesPerCluster();
   const ExfatDataRule rule = DataRule(entry);

@@ -218,6 +218,7 @@ Result ExfatVolume::ScanFolder(const Folder& folder, int depth, ExfatEntrySink& 
       // to another file now; a file without data has nothing to recover.
       if (!IsFree(entry.firstCluster) || (!entry.isDirectory && entry.dataLength == 0)) continue;
       entry.folder = folder.path;
+      entry.recoverability = JudgeEntry(entry);
       sink.OnEntry(entry);
       if (entry.isDirectory)
         subfolders.push_back({entry.firstCluster, entry.dataLength, entry.noFatChain, true, false, path});

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/recoverability.h"
+
 namespace tovane {
 
 // A time as a file entry stores it: the DOS-style 32-bit timestamp (local
@@ -39,6 +41,9 @@ struct ExfatEntry {
   uint32_t setCluster = 0;
   uint32_t setOffset = 0;
   uint32_t setEntries = 0;    // the file entry and its secondaries
+  // Whether the volume still holds the data, by the rule recovery reads it
+  // with and the allocation bitmap as the scan read it (set by the scans).
+  Recoverability recoverability;
 };
 
 // Receives every entry set a scan lists, in the order found.

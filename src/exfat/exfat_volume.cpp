@@ -109,6 +109,7 @@ Result ExfatVolume::Load() {
   m_loaded = false;
   m_usedBackup = false;
   m_bitmap.clear();
+  m_freeCounts.Clear();
   m_upcase = ExfatUpcase();
   m_dirClusters.clear();
   ResetFatCache();
@@ -247,6 +248,7 @@ Result ExfatVolume::LoadBitmap() {
   // Read in pieces through the chain, so that a bitmap the volume cannot
   // deliver costs no more memory than was read.
   m_bitmap.clear();
+  m_freeCounts.Clear();
   std::vector<uint8_t> piece;
   const uint64_t clusterBytes = BytesPerCluster();
   uint32_t c = m_bitmapFirst;

@@ -19,6 +19,7 @@
 #include "exfat/boot_region.h"
 #include "exfat/exfat_entry.h"
 #include "exfat/upcase_table.h"
+#include "platform/cluster_sequence.h"
 #include "platform/volume.h"
 
 namespace tovane {
@@ -89,6 +90,11 @@ class ExfatVolume {
 
   // Which rule finds the data of `entry` now.
   ExfatDataRule DataRule(const ExfatEntry& entry);
+  // Whether the volume still holds the data of `entry` (a file's up to its
+  // valid data length, a folder's clusters), read by that rule.
+  Recoverability JudgeEntry(const ExfatEntry& entry);
+  // The clusters recovery reads for `entry`, as runs.
+  std::vector<ClusterRun> EntryRuns(const ExfatEntry& entry);
   // Writes the data of a file entry to `out`: dataLength bytes, zeros from
   // validDataLength on (nothing past it is read). 0; kErrInvalidParameter
   // when the first cluster is no cluster of the heap; kErrHandleEof when
@@ -170,6 +176,19 @@ class ExfatVolume {
   uint64_t m_bitmapLength = 0;
   std::vector<uint8_t> m_bitmap;
   ExfatUpcase m_upcase;
+  // The allocation bitmap as a map of free clusters, with their counts.
+  class FreeMap : public ClusterMap {
+   public:
+    explicit FreeMap(const ExfatVolume& volume) : volume_(volume) {}
+    uint64_t Low() const override { return 2; }
+    uint64_t High() const override { return uint64_t{volume_.m_boot.clusterCount} + 1; }
+    bool IsFree(uint64_t cluster) const override { return volume_.IsFree(cluster); }
+
+   private:
+    const ExfatVolume& volume_;
+  };
+  FreeMap m_freeMap{*this};
+  FreeClusterCounts m_freeCounts;
   // FAT pages read so far, by page number.
   std::vector<std::unique_ptr<FatPage>> m_fatPages;
 

@@ -127,6 +127,7 @@ Result ExfatVolume::ScanFreeClusters(ExfatEntrySink& sink, ProgressPort* progres
       entry.folder.clear();
       entry.setCluster = cluster;
       entry.setOffset = offset;
+      entry.recoverability = JudgeEntry(entry);
       sink.OnEntry(entry);
       i += entries - 1;
     }

@@ -10,6 +10,23 @@
 
 namespace tovane {
 
+uint64_t CFATDrive::EntryClusters(uint64_t size, bool isDirectory) const {
+  if (BytesPerCluster() == 0) return 0;
+  // The scan reads a deleted folder's first cluster only: its chain is gone.
+  if (isDirectory) return 1;
+  return (size + BytesPerCluster() - 1) / BytesPerCluster();
+}
+
+Recoverability CFATDrive::JudgeEntry(uint32_t firstCluster, uint64_t size, bool isDirectory) {
+  const uint64_t bytes = isDirectory ? BytesPerCluster() : size;
+  return JudgeSequence(m_freeMap, m_freeCounts, firstCluster, EntryClusters(size, isDirectory), bytes,
+                       BytesPerCluster(), false);
+}
+
+std::vector<ClusterRun> CFATDrive::EntryRuns(uint32_t firstCluster, uint64_t size, bool isDirectory) const {
+  return SequenceRuns(m_freeMap, firstCluster, EntryClusters(size, isDirectory), false);
+}
+
 Result CFATDrive::CopyClusters(DataSink& out, uint32_t firstCluster, uint64_t size, ProgressPort* progress) {
   if (size == 0) return kOk;
   // A first cluster below 2 or past the volume names no data.

@@ -37,7 +37,8 @@ void CFATDrive::ScanDirectories(FatEntrySink& sink) {
   m_sink = nullptr;
 }
 
-void CFATDrive::Hand(const FatEntry& entry) {
+void CFATDrive::Hand(FatEntry& entry) {
+  entry.recoverability = JudgeEntry(entry.firstCluster, entry.size, entry.isDirectory);
   if (m_sink) m_sink->OnEntry(entry);
 }
 

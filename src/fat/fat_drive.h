@@ -18,6 +18,7 @@
 #include "fat/boot_sector.h"
 #include "fat/fat_entry.h"
 #include "fat/fat_table.h"
+#include "platform/cluster_sequence.h"
 #include "platform/data_sink.h"
 #include "platform/read_ahead.h"
 #include "platform/result_codes.h"
@@ -128,6 +129,27 @@ class CFATDrive {
   // The clusters must be data clusters; `buffer` holds count clusters.
   bool ReadClusters(uint32_t first, uint32_t count, uint8_t* buffer);
 
+  // Whether the volume still holds the data of a deleted entry, by the
+  // deleted-data rule over the FAT image: a file's clusters from
+  // `firstCluster` for `size` bytes, a folder's first cluster (what the scan
+  // reads of a deleted folder).
+  Recoverability JudgeEntry(uint32_t firstCluster, uint64_t size, bool isDirectory);
+  // The clusters recovery reads for such an entry, as runs.
+  std::vector<ClusterRun> EntryRuns(uint32_t firstCluster, uint64_t size, bool isDirectory) const;
+
+  // Which live files and folders hold clusters of `asked` now, found by
+  // walking the live tree and following each entry's chain (bounded by the
+  // volume's clusters; folders nested deeper than a limit are not entered).
+  // Each owner is a run of asked clusters and its path from the root
+  // ("\\FOLDER\\FILE.EXT", short names). Memory grows with the clusters
+  // asked. 0, or the codes of reading the root.
+  struct ClusterOwner {
+    uint32_t first = 0;
+    uint32_t count = 0;
+    std::string path;
+  };
+  Result FindClusterOwners(const std::vector<ClusterRun>& asked, std::vector<ClusterOwner>* owners);
+
   // Recovery: writes `size` bytes of a deleted file whose entry names
   // `firstCluster`, following the deleted-data rule. 0, or the code of the
   // failed read or write; kErrInvalidParameter for a first cluster that is
@@ -189,7 +211,10 @@ class CFATDrive {
   // ascending order. Empty when the cluster cannot be read (told).
   std::span<const uint8_t> FreeClusterBytes(uint32_t cluster, FreeRun* run);
   void ExamineFreeCluster(uint32_t cluster, std::span<const uint8_t> bytes);
-  void Hand(const FatEntry& entry);
+  // Judges the entry's data and hands it to the sink.
+  void Hand(FatEntry& entry);
+  // The clusters an entry's data takes: one for a folder.
+  uint64_t EntryClusters(uint64_t size, bool isDirectory) const;
 
   uint8_t m_driveNumber = 0;
   std::vector<uint8_t> m_bootSector;
@@ -199,6 +224,22 @@ class CFATDrive {
   // probe's) is set before that.
   FatGeometry m_geometry;
   FatTable m_fat;
+  // Which data clusters the FAT image marks free, and their counts, for
+  // judging the deleted-data sequences.
+  class FreeMap : public ClusterMap {
+   public:
+    explicit FreeMap(const CFATDrive& drive) : drive_(drive) {}
+    uint64_t Low() const override { return 2; }
+    uint64_t High() const override { return drive_.m_lastCluster; }
+    bool IsFree(uint64_t cluster) const override {
+      return cluster <= UINT32_MAX && drive_.m_fat.IsFree(static_cast<uint32_t>(cluster));
+    }
+
+   private:
+    const CFATDrive& drive_;
+  };
+  FreeMap m_freeMap{*this};
+  FreeClusterCounts m_freeCounts;
   VolumeHandle m_volume;
 
   MessagePort* m_messages = nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fat/boot_sector.h"
+#include "platform/recoverability.h"
 
 namespace tovane {
 
@@ -26,6 +27,9 @@ struct FatEntry {
   // offset in that cluster (the wipe clears the slot).
   uint32_t slotCluster = 0;
   uint32_t slotOffset = 0;
+  // Whether the volume still holds the data, by the deleted-data rule over
+  // the FAT as the scan read it.
+  Recoverability recoverability;
 };
 
 // Receives the entries a scan finds, in the order it finds them.

@@ -14,6 +14,7 @@ Result CFATDrive::RefreshFat() {
   if (const Result code = ReadFatImage(&image); code != kOk) return code;
   if (image.size() != m_fat.size()) return kResultVolumeChanged;
   m_fat = FatTable(Type(), std::move(image));
+  m_freeCounts.Clear();
   return kOk;
 }
 
@@ -64,6 +65,7 @@ Result CFATDrive::WipeEntry(uint32_t firstCluster, uint32_t size, uint32_t slotC
   if (lastFatSector >= FatSectors() || (lastFatSector + 1) * BytesPerSector() > m_fat.size())
     return kErrInvalidParameter;
   if (!m_fat.SetEntry(firstCluster, m_fat.EndOfChainValue())) return kErrInvalidParameter;
+  m_freeCounts.Clear();
   const uint8_t* sectorBytes = m_fat.bytes().data() + firstFatSector * BytesPerSector();
   for (uint32_t copy = 0; copy < FatCount(); ++copy) {
     const uint64_t sector = uint64_t{ReservedSectors()} + uint64_t{copy} * FatSectors() + firstFatSector;

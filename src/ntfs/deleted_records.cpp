@@ -13,6 +13,9 @@ enum Flag : uint16_t {
   kNamedStreams = 8,
   kAttributeList = 16,
 };
+// The state takes two bits above the flags.
+constexpr int kStateShift = 5;
+constexpr uint16_t kStateMask = 3;
 
 }  // namespace
 
@@ -26,6 +29,8 @@ bool DeletedRecords::Add(uint32_t index, const FileDetail& d) {
     if (names_.size() > UINT32_MAX) return false;
     Entry e{};
     e.size = d.size;
+    e.overwrittenBytes = d.recoverability.overwrittenBytes;
+    e.dataBytes = d.recoverability.dataBytes;
     e.parentReference = d.parentReference;
     e.modificationTime = d.modificationTime;
     e.index = index;
@@ -36,7 +41,8 @@ bool DeletedRecords::Add(uint32_t index, const FileDetail& d) {
     e.sequence = d.sequenceNumber;
     e.flags = static_cast<uint16_t>((d.compressed ? kCompressed : 0) | (d.encrypted ? kEncrypted : 0) |
                                     (d.sparse ? kSparse : 0) | (d.hasNamedStreams ? kNamedStreams : 0) |
-                                    (d.hasAttributeList ? kAttributeList : 0));
+                                    (d.hasAttributeList ? kAttributeList : 0) |
+                                    (static_cast<int>(d.recoverability.state) << kStateShift));
     names_.append(d.name, 0, e.nameLength);
     entries_.push_back(e);
   } catch (const std::bad_alloc&) {
@@ -60,6 +66,9 @@ void DeletedRecords::Get(size_t i, FileDetail* d) const {
   d->sparse = (e.flags & kSparse) != 0;
   d->hasNamedStreams = (e.flags & kNamedStreams) != 0;
   d->hasAttributeList = (e.flags & kAttributeList) != 0;
+  d->recoverability.state = static_cast<RecoverState>((e.flags >> kStateShift) & kStateMask);
+  d->recoverability.overwrittenBytes = e.overwrittenBytes;
+  d->recoverability.dataBytes = e.dataBytes;
 }
 
 }  // namespace tovane

@@ -20,13 +20,16 @@ class DeletedRecords {
   size_t Bytes() const { return entries_.capacity() * sizeof(Entry) + names_.capacity(); }
 
   uint32_t Index(size_t i) const { return entries_[i].index; }
-  // The record's details as the scan found them; its path and times but
-  // the modification time are left empty (recovery reads the record again).
+  // The record's details as the scan found them, with the state of its
+  // data; its path and times but the modification time are left empty
+  // (recovery reads the record again).
   void Get(size_t i, FileDetail* detail) const;
 
  private:
   struct Entry {
     uint64_t size;
+    uint64_t overwrittenBytes;
+    uint64_t dataBytes;  // what overwrittenBytes is a share of
     uint64_t parentReference;
     uint64_t modificationTime;
     uint32_t index;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/recoverability.h"
+
 namespace tovane {
 
 struct FileDetail {
@@ -32,6 +34,9 @@ struct FileDetail {
   bool hasNamedStreams = false;
   // The data continues in extension records named by $ATTRIBUTE_LIST.
   bool hasAttributeList = false;
+  // Whether the volume still holds the data: the clusters of every stream
+  // against the allocation the scan read.
+  Recoverability recoverability;
 
   bool IsFolder() const { return (nameFlags & 0x10000000u) != 0; }
   // The time the list's date column shows ("更新日時", date modified).
@@ -49,6 +54,7 @@ struct FileDetail {
     sequenceNumber = 0;
     parentReference = 0;
     compressed = encrypted = sparse = hasNamedStreams = hasAttributeList = false;
+    recoverability = {};
   }
 };
 

@@ -68,6 +68,12 @@ Result CMFTRecord::CollectStream(std::span<const uint8_t> record, uint64_t recor
   return tovane::CollectStream(Context(clusters), record, recordIndex, type, name, out);
 }
 
+std::vector<std::vector<uint8_t>> CMFTRecord::StreamNames(std::span<const uint8_t> record, uint32_t type) {
+  if (!IsRecord(record)) return {};
+  const ClusterReader clusters = Clusters();
+  return tovane::StreamNames(Context(clusters), record, type);
+}
+
 Result CMFTRecord::CopyAttributeToFile(const StreamLayout& stream, DataSink& out, ProgressPort* progress) {
   const ClusterReader clusters = Clusters();
   return StreamCopier(clusters).Copy(stream, out, progress);

@@ -76,6 +76,8 @@ class CMFTRecord {
   // unnamed one) of the base record `record` at `recordIndex`.
   Result CollectStream(std::span<const uint8_t> record, uint64_t recordIndex, uint32_t type,
                        std::span<const uint8_t> name, StreamLayout* out);
+  // The names of the streams of `type` of a base record (see StreamNames).
+  std::vector<std::vector<uint8_t>> StreamNames(std::span<const uint8_t> record, uint32_t type);
 
   // Writes the unnamed $DATA of `record` to `out`, byte-exact and cut to its
   // data size; an encrypted file goes out in the raw encrypted form. Named

@@ -51,34 +51,26 @@ Result CNTFSDrive::StreamMft(const std::atomic<bool>* stop, ProgressPort* progre
   m_folders.Clear();
   m_deleted.Clear();
   m_unreadable = 0;
+  // The allocation as it is now, read once: every record's state is judged
+  // while the record is at hand. A $Bitmap that cannot be read leaves the
+  // states unknown; the scan goes on.
+  LoadAllocation();
   const uint64_t records = m_recordCount;
   const uint64_t rs = m_recordSize;
-  // Pieces hold whole records and whole clusters.
-  const size_t piece = std::max<size_t>(kStreamPiece - kStreamPiece % std::max<uint64_t>(rs, m_clusterSize),
-                                        std::max<uint64_t>(rs, m_clusterSize));
-  const auto segments = m_layout.runs.Segments(0, records * rs, m_clusterSize, m_volumeStart);
-  std::vector<ByteRange> ranges;
-  ranges.reserve(segments.size());
-  for (const auto& s : segments) ranges.push_back(s.volume);
-
   std::vector<uint8_t> record(rs);
-  std::vector<uint8_t> carry;  // a record that lies across two pieces
-  uint64_t carryAt = 0;        // its MFT offset
-  uint64_t seen = 0;
   FileDetail detail;
   bool memoryShort = false;
 
   // One record, its bytes as on the volume.
   auto take = [&](uint64_t index, const uint8_t* bytes) {
-    ++seen;
     // The header lies before the first stride's end: it is read as it lies.
     const auto onDisk = std::span<const uint8_t>(bytes, static_cast<size_t>(rs));
     RecordHeader header;
-    if (!HasFileSignature(onDisk) || !ReadRecordHeader(onDisk, &header) || header.IsExtension()) return;
+    if (!HasFileSignature(onDisk) || !ReadRecordHeader(onDisk, &header) || header.IsExtension()) return true;
     // In use and no folder: nothing the scan keeps, and most records are
     // such; they are not even copied.
     const bool inUse = header.InUse();
-    if (inUse && !header.IsDirectory()) return;
+    if (inUse && !header.IsDirectory()) return true;
     std::memcpy(record.data(), bytes, rs);
     ApplyFixups(record);
     // Every record that names itself a folder in its $FILE_NAME, as the
@@ -88,27 +80,63 @@ Result CNTFSDrive::StreamMft(const std::atomic<bool>* stop, ProgressPort* progre
     if (folder.ParseNameOnly(record) == kOk && (folder.NameFlags() & 0x10000000u) != 0 &&
         !m_folders.Add(index, folder.ParentReference(), folder.SequenceNumber(), folder.Name()))
       memoryShort = true;
-    if (inUse || index < kFirstUserRecord) return;
+    if (inUse || index < kFirstUserRecord) return !memoryShort;
     // The records the scan lists: the same question recovery asks later,
     // with the extension records left for when the MFT is through.
-    if (DetailOf(record, index, false, true, &detail) != kOk) return;
+    if (DetailOf(record, index, false, true, &detail) != kOk) return !memoryShort;
+    // A record with an $ATTRIBUTE_LIST is judged again whole when the MFT
+    // is through.
+    detail.recoverability = JudgeRecordData(record, m_clusterSize, m_allocation);
     if (!m_deleted.Add(static_cast<uint32_t>(index), detail)) memoryShort = true;
+    return !memoryShort;
+  };
+  uint64_t seen = 0;
+  PassOverMft(take, stop, progress, &seen, &m_unreadable);
+  // Records no run holds count as unreadable too.
+  if (!memoryShort && (stop == nullptr || !*stop) && seen < records) m_unreadable += records - seen;
+  if (memoryShort) {
+    m_folders.Clear();
+    m_deleted.Clear();
+    return kResultScanOutOfMemory;
+  }
+  if (m_unreadable >= records && records > 0) return kResultMftUnreadable;
+  return kOk;
+}
+
+void CNTFSDrive::PassOverMft(const std::function<bool(uint64_t index, const uint8_t* bytes)>& take,
+                             const std::atomic<bool>* stop, ProgressPort* progress, uint64_t* seen,
+                             uint64_t* unreadable) {
+  const uint64_t rs = m_recordSize;
+  // Pieces hold whole records and whole clusters.
+  const size_t piece = std::max<size_t>(kStreamPiece - kStreamPiece % std::max<uint64_t>(rs, m_clusterSize),
+                                        std::max<uint64_t>(rs, m_clusterSize));
+  const auto segments = m_layout.runs.Segments(0, m_recordCount * rs, m_clusterSize, m_volumeStart);
+  std::vector<ByteRange> ranges;
+  ranges.reserve(segments.size());
+  for (const auto& s : segments) ranges.push_back(s.volume);
+
+  std::vector<uint8_t> carry;  // a record that lies across two pieces
+  uint64_t carryAt = 0;        // its MFT offset
+  bool going = true;
+  auto give = [&](uint64_t index, const uint8_t* bytes) {
+    ++*seen;
+    going = take(index, bytes);
   };
 
   // A piece that could not be read, again one record at a time.
   auto readBack = [&](uint64_t mftOffset, const ByteRange& range) {
     uint32_t failedInRow = 0;
-    for (uint64_t at = 0; at + rs <= range.length; at += rs) {
+    for (uint64_t at = 0; going && at + rs <= range.length; at += rs) {
       const uint64_t index = (mftOffset + at) / rs;
       if (failedInRow >= kReadBackLimit ||
           m_volume->ReadAt(range.offset + at, m_walkScratch.data(), static_cast<size_t>(rs)) != kOk) {
-        ++m_unreadable;
+        ++*unreadable;
         ++failedInRow;
-        ++seen;
+        ++*seen;
         continue;
       }
       failedInRow = 0;
-      take(index, m_walkScratch.data());
+      give(index, m_walkScratch.data());
     }
   };
 
@@ -117,7 +145,7 @@ Result CNTFSDrive::StreamMft(const std::atomic<bool>* stop, ProgressPort* progre
   size_t segment = 0;
   uint64_t segmentDone = 0;  // bytes of the current segment handed out so far
   // Bounded by the MFT's bytes: every piece moves on through the segments.
-  while (!memoryShort && reader.Next(&got)) {
+  while (going && reader.Next(&got)) {
     if (stop != nullptr && *stop) break;
     while (segment < segments.size() && segmentDone >= segments[segment].volume.length) {
       ++segment;
@@ -136,34 +164,25 @@ Result CNTFSDrive::StreamMft(const std::atomic<bool>* stop, ProgressPort* progre
         const size_t need = static_cast<size_t>(rs - carry.size());
         if (carryAt + carry.size() == mftOffset && got.length >= need) {
           carry.insert(carry.end(), got.bytes.begin(), got.bytes.begin() + static_cast<ptrdiff_t>(need));
-          take(carryAt / rs, carry.data());
+          give(carryAt / rs, carry.data());
           at = need;
         } else {
-          ++m_unreadable;
+          ++*unreadable;
         }
         carry.clear();
       }
       // Records start on record boundaries of the MFT.
       const uint64_t misalign = (mftOffset + at) % rs;
       if (misalign != 0) at += static_cast<size_t>(rs - misalign);
-      for (; at + rs <= got.length; at += rs) take((mftOffset + at) / rs, got.bytes.data() + at);
+      for (; going && at + rs <= got.length; at += rs) give((mftOffset + at) / rs, got.bytes.data() + at);
       if (at < got.length) {
         carry.assign(got.bytes.begin() + static_cast<ptrdiff_t>(at), got.bytes.begin() + static_cast<ptrdiff_t>(got.length));
         carryAt = mftOffset + at;
       }
     }
     reader.Recycle(std::move(got));
-    if (progress != nullptr) progress->SetPosition(static_cast<int64_t>(seen));
+    if (progress != nullptr) progress->SetPosition(static_cast<int64_t>(*seen));
   }
-  // Records no run holds count as unreadable too.
-  if (!memoryShort && (stop == nullptr || !*stop) && seen < records) m_unreadable += records - seen;
-  if (memoryShort) {
-    m_folders.Clear();
-    m_deleted.Clear();
-    return kResultScanOutOfMemory;
-  }
-  if (m_unreadable >= records && records > 0) return kResultMftUnreadable;
-  return kOk;
 }
 
 Result CNTFSDrive::ScanDeleted(DeletedRecordSink& sink, const std::atomic<bool>* stop, ProgressPort* progress) {
@@ -191,9 +210,14 @@ Result CNTFSDrive::ScanDeleted(DeletedRecordSink& sink, const std::atomic<bool>*
     const uint32_t index = m_deleted.Index(i);
     // A name or a size an extension record holds: read now, through the
     // MFT's runs.
-    if (detail.hasAttributeList && (detail.name.empty() || (detail.size == 0 && !detail.IsFolder()))) {
+    // Its state too: its streams may lie in extension records.
+    if (detail.hasAttributeList) {
       FileDetail full;
-      if (GetFileDetail(RecordPlace{index}, &full, false) == kOk) detail = full;
+      if (detail.name.empty() || (detail.size == 0 && !detail.IsFolder())) {
+        if (GetFileDetail(RecordPlace{index}, &full, false) == kOk) detail = full;
+      } else {
+        RecoverabilityOf(RecordPlace{index}, &detail.recoverability);
+      }
     }
     m_folders.CachedPath(detail.parentReference, unknown, &detail.path);
     sink.OnRecord(index, detail);

@@ -83,6 +83,7 @@ Result CNTFSDrive::Initialize(uint32_t* recordCount) {
   m_scanHeld = false;
   m_folders.Clear();
   m_deleted.Clear();
+  m_allocation.Clear();
   if (m_volume == nullptr) return kErrInvalidHandle;
   // The Windows build positions the handle first: a start past a signed
   // 64-bit offset is where that fails. The answer to the box is not used;
@@ -193,6 +194,7 @@ Result CNTFSDrive::GetFileDetail(const RecordPlace& place, FileDetail* detail, b
   const auto scratch = std::span<uint8_t>(m_recordScratch).first(m_recordSize);
   if (const Result r = ReadRecord(place, scratch); r != kOk) return r;
   if (const Result r = DetailOf(scratch, place.index, !place.found, true, detail); r != kOk) return r;
+  detail->recoverability = JudgeRecord(scratch, place.index, !place.found);
   if (withPath && !place.found) {
     BuildParentPath(detail->parentReference, &detail->path);
   } else {
@@ -225,6 +227,7 @@ Result CNTFSDrive::DetailOfFoundRecord(std::span<const uint8_t> record, FileDeta
   std::memcpy(scratch.data(), record.data(), m_recordSize);
   ApplyFixups(scratch);
   if (const Result r = DetailOf(scratch, 0, false, true, detail); r != kOk) return r;
+  detail->recoverability = JudgeRecordData(scratch, m_clusterSize, m_allocation);
   detail->path = UnknownText();
   return kOk;
 }

@@ -7,17 +7,22 @@
 // question.
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "ntfs/data_state.h"
 #include "ntfs/deleted_records.h"
 #include "ntfs/file_detail.h"
 #include "ntfs/folder_index.h"
 #include "ntfs/mft_layout.h"
 #include "ntfs/mft_record.h"
 #include "ntfs/record_place.h"
+#include "platform/allocation_map.h"
+#include "platform/cluster_sequence.h"
+#include "platform/recoverability.h"
 #include "platform/volume.h"
 
 namespace tovane {
@@ -91,7 +96,8 @@ class CNTFSDrive : private RecordSource {
   // Bytes the last scan keeps (the folder index and the deleted records).
   size_t ScanBytes() const { return m_folders.Bytes() + m_deleted.Bytes(); }
 
-  // What a record is, read from the volume now. Returns 0; kResultNoMft;
+  // What a record is, read from the volume now, with the state of its data
+  // by the allocation the scan read. Returns 0; kResultNoMft;
   // kResultIndexPastMft; kErrInvalidParameter (a place outside the volume);
   // kResultRecordUnusable (in use, or not a file record); kResultValueOutside;
   // a read error. The path comes from what the last scan kept, or from a
@@ -105,6 +111,34 @@ class CNTFSDrive : private RecordSource {
   // What a record the full scan found in a unit is: `record` is the raw
   // record as it lies on the volume. No path, no extension records.
   Result DetailOfFoundRecord(std::span<const uint8_t> record, FileDetail* detail);
+  // The state of a record's data, by the allocation the scan read (every
+  // stream, with its extension records where the record is the MFT's).
+  // Returns the codes of reading the record.
+  Result RecoverabilityOf(const RecordPlace& place, Recoverability* out);
+  // The streams that hold a record's data, gathered whole.
+  Result RecordStreams(const RecordPlace& place, std::vector<RecordStream>* streams);
+  // The volume's allocation as the last scan read it from $Bitmap (not
+  // loaded when it could not be read: states are unknown then).
+  const AllocationMap& Allocation() const { return m_allocation; }
+  // Reads $Bitmap into the allocation map. 0; the codes of reading record 6
+  // and its stream; kErrOutOfMemory.
+  Result LoadAllocation();
+
+  // Which records in use hold clusters of `asked` now: one pass over the
+  // MFT, every non-resident attribute's runs (extension records count for
+  // their base record). Memory grows with the ranges asked and what holds
+  // them, not with the volume. Each owner is a piece of an asked range and
+  // the base record holding it, in the order of the clusters. 0, or
+  // kResultNoMft.
+  struct ClusterOwner {
+    uint64_t first = 0;
+    uint64_t count = 0;
+    uint64_t record = 0;
+    bool operator==(const ClusterOwner&) const = default;
+  };
+  Result FindClusterOwners(std::vector<ClusterRun> asked, std::vector<ClusterOwner>* owners,
+                           const std::atomic<bool>* stop = nullptr);
+
   // The parent path of a record whose $FILE_NAME names `parentReference`.
   void BuildParentPath(uint64_t parentReference, std::string* path);
 
@@ -167,8 +201,17 @@ class CNTFSDrive : private RecordSource {
   // Fetches extension record `extension` of `base` into m_extensionScratch;
   // false when it is not there or no longer belongs to `base`.
   bool FetchExtension(uint64_t extension, uint64_t base);
+  // The streams holding the data of a record in memory; the state they make.
+  Result CollectRecordStreams(std::span<const uint8_t> record, uint64_t index, bool withExtensions,
+                              std::vector<RecordStream>* streams);
+  Recoverability JudgeRecord(std::span<const uint8_t> record, uint64_t index, bool withExtensions);
   // The scan's pass over the MFT (mft_scan.cpp).
   Result StreamMft(const std::atomic<bool>* stop, ProgressPort* progress);
+  // The MFT's records stream past, read ahead in large pieces, each handed
+  // to `take` as it lies on the volume (no fixups) until it answers false;
+  // `seen` counts the records handed or unreadable, `unreadable` those.
+  void PassOverMft(const std::function<bool(uint64_t index, const uint8_t* bytes)>& take,
+                   const std::atomic<bool>* stop, ProgressPort* progress, uint64_t* seen, uint64_t* unreadable);
   void ShowPlain(const char* text);
   // The wipe's data part (wipe_data.cpp): clusters of the record's
   // non-resident streams that $Bitmap marks free are zeroed.
@@ -199,6 +242,8 @@ class CNTFSDrive : private RecordSource {
   DeletedRecords m_deleted;
   bool m_scanHeld = false;
   uint64_t m_unreadable = 0;
+  // The volume's allocation, read from $Bitmap when the scan starts.
+  AllocationMap m_allocation;
 
   // Scratch space for the per-record questions, kept so that they do not
   // allocate: the record asked about, a folder of the parent walk, an

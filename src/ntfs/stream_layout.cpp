@@ -167,7 +167,8 @@ Result CollectStream(const StreamContext& context, std::span<const uint8_t> reco
   return kOk;
 }
 
-std::vector<std::vector<uint8_t>> NamedStreamNames(const StreamContext& context, std::span<const uint8_t> record) {
+std::vector<std::vector<uint8_t>> StreamNames(const StreamContext& context, std::span<const uint8_t> record,
+                                              uint32_t type) {
   std::vector<std::vector<uint8_t>> names;
   if (record.size() < context.recordSize || context.recordSize < kMinRecordSize) return names;
   record = record.first(context.recordSize);
@@ -186,10 +187,10 @@ std::vector<std::vector<uint8_t>> NamedStreamNames(const StreamContext& context,
       hasList = true;
       listHeader = h;
     }
-    if (h.type == kAttrData && h.nameLength != 0) {
-      const auto name = AttributeName(record, h);
-      if (!name.empty()) note(name);
-    }
+    if (h.type != type) continue;
+    // A name that does not lie inside its attribute names nothing.
+    const auto name = AttributeName(record, h);
+    if (h.nameLength == 0 || !name.empty()) note(name);
   }
   if (hasList) {
     std::vector<uint8_t> list;
@@ -198,9 +199,15 @@ std::vector<std::vector<uint8_t>> NamedStreamNames(const StreamContext& context,
       AttributeListWalker entries(list);
       AttributeListEntry e;
       while (entries.Next(&e))
-        if (e.type == kAttrData && e.named && !e.name.empty()) note(e.name);
+        if (e.type == type && (!e.named || !e.name.empty())) note(e.named ? e.name : std::span<const uint8_t>());
     }
   }
+  return names;
+}
+
+std::vector<std::vector<uint8_t>> NamedStreamNames(const StreamContext& context, std::span<const uint8_t> record) {
+  auto names = StreamNames(context, record, kAttrData);
+  std::erase_if(names, [](const std::vector<uint8_t>& n) { return n.empty(); });
   return names;
 }
 

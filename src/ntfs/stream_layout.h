@@ -64,8 +64,12 @@ Result ReadAttributeListValue(std::span<const uint8_t> record, const AttributeHe
 Result CollectStream(const StreamContext& context, std::span<const uint8_t> record, uint64_t recordIndex,
                      uint32_t type, std::span<const uint8_t> name, StreamLayout* out);
 
-// The names (UTF-16LE) of the named $DATA streams of a base record, its own
-// and those its $ATTRIBUTE_LIST names, each once.
+// The names (UTF-16LE; empty for the unnamed one) of the streams of `type`
+// of a base record, its own and those its $ATTRIBUTE_LIST names, each once,
+// in the order met.
+std::vector<std::vector<uint8_t>> StreamNames(const StreamContext& context, std::span<const uint8_t> record,
+                                              uint32_t type);
+// The names of the named $DATA streams alone.
 std::vector<std::vector<uint8_t>> NamedStreamNames(const StreamContext& context, std::span<const uint8_t> record);
 
 }  // namespace tovane

@@ -1,10 +1,21 @@
 #include "platform/data_sink.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "platform/result_codes.h"
 
 namespace tovane {
+
+Result ZeroWatch::Write(const void* data, size_t length) {
+  // Once a byte is not zero, nothing more is looked at.
+  if (!nonZero_) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    nonZero_ = std::any_of(p, p + length, [](uint8_t b) { return b != 0; });
+  }
+  return inner_.Write(data, length);
+}
 
 Result MemorySink::Write(const void* data, size_t length) {
   if (length > limit_ || bytes_.size() > limit_ - length) return kErrDiskFull;

@@ -22,6 +22,29 @@ class DataSink {
   virtual uint64_t Position() const = 0;
 };
 
+// Passes what is written on to another sink and notes whether any byte was
+// not zero: recovery tells which files came out all zeros (a trimmed SSD
+// reads so) without reading them again.
+class ZeroWatch : public DataSink {
+ public:
+  explicit ZeroWatch(DataSink& inner) : inner_(inner) {}
+  Result Write(const void* data, size_t length) override;
+  Result ReadAt(uint64_t offset, void* data, size_t length, size_t* got) override {
+    return inner_.ReadAt(offset, data, length, got);
+  }
+  Result Rewrite() override {
+    nonZero_ = false;
+    return inner_.Rewrite();
+  }
+  uint64_t Position() const override { return inner_.Position(); }
+  // Bytes were written, and every one of them was zero.
+  bool AllZero() const { return !nonZero_ && inner_.Position() > 0; }
+
+ private:
+  DataSink& inner_;
+  bool nonZero_ = false;
+};
+
 class MemorySink : public DataSink {
  public:
   Result Write(const void* data, size_t length) override;

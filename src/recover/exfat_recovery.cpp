@@ -77,7 +77,8 @@ RecoveryCommand::RowEnd RecoveryCommand::WriteExfatFile(size_t row, const ExfatE
   ports_.copyProgress->SetRange(0, static_cast<int64_t>(std::min<uint64_t>(entry.dataLength, kProgressLimit)));
   ports_.copyProgress->SetPosition(0);
   ExfatDataRule rule = ExfatDataRule::Contiguous;
-  code = scanned_.exfat.CopyData(entry, out, ports_.copyProgress, &rule);
+  ZeroWatch watched(out);
+  code = scanned_.exfat.CopyData(entry, watched, ports_.copyProgress, &rule);
   if (code != kOk) {
     // The file is left as far as it was written; the message names it.
     ShowSystemErrorWithPrefix(messages, RunCell(row, kColName) + ": ", code);
@@ -95,7 +96,7 @@ RecoveryCommand::RowEnd RecoveryCommand::WriteExfatFile(size_t row, const ExfatE
   if (ExfatDataGuessed(rule, entry, scanned_.exfat.BytesPerCluster()))
     m_guessed.push_back(ChildFolderText(RunCell(row, kColFolder), RunCell(row, kColName)));
   ports_.copyProgress->SetPosition(0);
-  NotifyRecovered(row, path, written);
+  NotifyRecovered(row, path, written, watched.AllZero());
   return RowEnd::Next;
 }
 

@@ -54,7 +54,11 @@ RecoveryCommand::RowEnd RecoveryCommand::WriteFatFile(size_t row, const std::str
   EnableCommandButtons(false);
   ports_.copyProgress->SetRange(0, std::min(size, kProgressLimit));
   ports_.copyProgress->SetPosition(0);
-  code = scanned_.fat.CopyClusters(out, keys.firstCluster, static_cast<uint64_t>(size), ports_.copyProgress);
+  ZeroWatch watched(out);
+  code = scanned_.fat.CopyClusters(watched, keys.firstCluster, static_cast<uint64_t>(size), ports_.copyProgress);
+  // The deleted-data sequence ran into the end of the volume: the file is
+  // kept as far as it went, and the row's state says so at the run's end.
+  if (code == kErrHandleEof) code = kOk;
   if (code != kOk) {
     ShowSystemError(*ports_.messages, code);
     out.Close();
@@ -68,7 +72,7 @@ RecoveryCommand::RowEnd RecoveryCommand::WriteFatFile(size_t row, const std::str
   }
   SetFatTimeStamp(path, row);
   ports_.copyProgress->SetPosition(0);
-  NotifyRecovered(row, path, written);
+  NotifyRecovered(row, path, written, watched.AllZero());
   return RowEnd::Next;
 }
 

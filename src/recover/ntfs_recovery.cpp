@@ -76,7 +76,8 @@ RecoveryCommand::RowEnd RecoveryCommand::WriteNtfsFile(size_t row, const RecordP
   ports_.copyProgress->SetRange(0, std::min<int64_t>(static_cast<int64_t>(std::min<uint64_t>(detail.size, INT64_MAX)),
                                                      kProgressLimit));
   ports_.copyProgress->SetPosition(0);
-  code = scanned_.ntfs.CopyRecordData(place, out, detail.size, ports_.copyProgress);
+  ZeroWatch watched(out);
+  code = scanned_.ntfs.CopyRecordData(place, watched, detail.size, ports_.copyProgress);
   if (code != kOk) {
     ShowSystemError(messages, code);
     if (selected) messages.Warn(RunCell(row, kColName) + " failed!!");
@@ -94,6 +95,7 @@ RecoveryCommand::RowEnd RecoveryCommand::WriteNtfsFile(size_t row, const RecordP
   struct WrittenStream {
     std::string name, output;
     uint64_t size;
+    bool allZero;
   };
   std::vector<WrittenStream> writtenStreams;
   if (encrypted) {
@@ -115,16 +117,17 @@ RecoveryCommand::RowEnd RecoveryCommand::WriteNtfsFile(size_t row, const RecordP
         for (const auto& stream : streams) {
           const std::string streamName = CleanEntryName(stream.name);
           OutputFile streamOut;
+          ZeroWatch streamWatched(streamOut);
           const std::string streamPath = path + ":" + streamName;
           Result streamCode = streamName.empty() ? kErrInvalidName : streamOut.Create(streamPath, CreateMode::Replace);
-          if (streamCode == kOk) streamCode = scanned_.ntfs.CopyNamedStream(place, stream.name, streamOut, nullptr);
+          if (streamCode == kOk) streamCode = scanned_.ntfs.CopyNamedStream(place, stream.name, streamWatched, nullptr);
           const uint64_t streamBytes = streamOut.Position();
           if (streamCode == kOk) streamCode = streamOut.Close();
           if (streamCode != kOk) {
             failed += (failed.empty() ? "" : ", ") + stream.name;
             continue;
           }
-          writtenStreams.push_back({stream.name, streamPath, streamBytes});
+          writtenStreams.push_back({stream.name, streamPath, streamBytes, streamWatched.AllZero()});
         }
       }
       if (!failed.empty())
@@ -140,8 +143,9 @@ RecoveryCommand::RowEnd RecoveryCommand::WriteNtfsFile(size_t row, const RecordP
   // times too (on NTFS this sets the file's times once more).
   for (const auto& stream : writtenStreams) SetFileTimes(stream.output, times);
   ports_.copyProgress->SetPosition(0);
-  NotifyRecovered(row, resultPath, written);
-  for (const auto& stream : writtenStreams) NotifyRecovered(row, stream.output, stream.size, stream.name);
+  // The raw form of an encrypted file is never all zeros: its headers are not.
+  NotifyRecovered(row, resultPath, written, watched.AllZero());
+  for (const auto& stream : writtenStreams) NotifyRecovered(row, stream.output, stream.size, stream.allZero, stream.name);
   return RowEnd::Next;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/volume_identity.h"
 #include "recover/output_names.h"
 #include "rows/row_read.h"
+#include "rows/row_state.h"
 #include "ui/string_table.h"
 
 namespace tovane {
@@ -54,12 +55,36 @@ void RecoveryCommand::ForEachChild(
   }
 }
 
-void RecoveryCommand::NotifyRecovered(size_t row, const std::string& output, uint64_t size,
+void RecoveryCommand::NotifyRecovered(size_t row, const std::string& output, uint64_t size, bool allZero,
                                       const std::string& stream) {
-  if (!onRecovered) return;
   std::string source = ChildFolderText(RunCell(row, kColFolder), RunCell(row, kColName));
+  Recoverability state{RecoverState::Unknown};
+  DecodeState(RunCell(row, kColState), &state);
+  if (stream.empty()) {
+    if (state.state == RecoverState::Partial) m_partlyOverwritten.push_back(source);
+    if (state.state == RecoverState::Overwritten) m_overwritten.push_back(source);
+  }
+  // A stream of zeros beside a file is named with the stream.
   if (!stream.empty()) source += ":" + stream;
-  onRecovered({static_cast<int>(row), std::move(source), output, size});
+  if (allZero) m_allZero.push_back(source);
+  if (onRecovered) onRecovered({static_cast<int>(row), std::move(source), output, size, RecoverStateKey(state.state), allZero});
+}
+
+void RecoveryCommand::ReportDataStates() {
+  // As many names as a message box shows well.
+  constexpr size_t kNamesShown = 20;
+  const auto report = [this](std::vector<std::string>& files, int id) {
+    if (files.empty()) return;
+    std::string names;
+    for (size_t i = 0; i < files.size() && i < kNamesShown; ++i) names += (i ? "\n" : "") + files[i];
+    if (files.size() > kNamesShown)
+      names.append(1, '\n').append(UiFormat(kStrRecoveredMore, {std::to_string(files.size() - kNamesShown)}));
+    ports_.messages->Warn(UiFormat(id, {std::to_string(files.size()), names}));
+    files.clear();
+  };
+  report(m_overwritten, kStrRecoveredOverwritten);
+  report(m_partlyOverwritten, kStrRecoveredPartial);
+  report(m_allZero, kStrRecoveredZeros);
 }
 
 RecoveryCommand::RowEnd RecoveryCommand::RecoverRow(size_t row, const std::string& destination) {
@@ -75,6 +100,9 @@ int RecoveryCommand::Run() {
   m_rowsByFolder.clear();
   m_rowsIndexed = false;
   m_guessed.clear();
+  m_partlyOverwritten.clear();
+  m_overwritten.clear();
+  m_allZero.clear();
   const auto selected = [this](size_t r) { return m_runRows[r].selected; };
   size_t row = 0;
   while (row < m_runRows.size() && !selected(row)) ++row;
@@ -90,11 +118,13 @@ int RecoveryCommand::Run() {
     if (RecoverRow(row, destination) == RowEnd::EndRun) {
       EnableCommandButtons(true);
       ReportGuessedData();
+      ReportDataStates();
       return 1;
     }
   }
   EnableCommandButtons(true);
   ReportGuessedData();
+  ReportDataStates();
   ports_.messages->Inform(UiString(kStrRecoveryDone));
   ports_.folders->ShowFolder(destination);
   return 0;

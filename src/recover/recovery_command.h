@@ -23,6 +23,8 @@ struct RecoveredFile {
   std::string source;       // folder text + "\" + name, as listed (+ ":" + stream)
   std::string output;       // path written
   uint64_t size = 0;        // bytes written
+  std::string state;        // the row's state as the scan judged it: intact, partial, overwritten, unknown
+  bool allZero = false;     // bytes were written and all of them are zero
 };
 
 class RecoveryCommand {
@@ -73,8 +75,13 @@ class RecoveryCommand {
   // rows inside it. `visit` answers false to end the walk.
   void ForEachChild(const std::string& destination, const std::string& source,
                     const std::function<bool(size_t child, const std::string& path, const std::string& inside)>& visit);
-  // `stream`: a named stream written beside the row's file.
-  void NotifyRecovered(size_t row, const std::string& output, uint64_t size, const std::string& stream = {});
+  // `stream`: a named stream written beside the row's file. A file's
+  // state and zeros are counted for the end of the run.
+  void NotifyRecovered(size_t row, const std::string& output, uint64_t size, bool allZero,
+                       const std::string& stream = {});
+  // Says which files of the run came out partly or wholly overwritten, or
+  // as zeros.
+  void ReportDataStates();
   const RowCells& Cells(size_t row) const { return m_runRows[row].cells; }
   const std::string& RunCell(size_t row, int column) const { return m_runRows[row].cells[column]; }
 
@@ -88,6 +95,9 @@ class RecoveryCommand {
   bool m_rowsIndexed = false;
   // exFAT files of this run whose data was a guess, as listed.
   std::vector<std::string> m_guessed;
+  // Files of this run, as listed, whose data was partly or wholly in use
+  // when the volume was scanned, and those that came out all zeros.
+  std::vector<std::string> m_partlyOverwritten, m_overwritten, m_allZero;
 };
 
 }  // namespace tovane

@@ -2,6 +2,7 @@
 
 #include "exfat/exfat_time.h"
 #include "rows/row_format.h"
+#include "rows/row_state.h"
 #include "ui/string_table.h"
 
 namespace tovane {
@@ -30,6 +31,7 @@ FoundRow RowMaker::Ntfs(const FileDetail& detail, const NtfsRowKeys& keys) {
   c[kColDate] = DateTextFromFileTime(detail.modificationTime);
   c[kColAttributes] = NtfsAttributeText(detail.dosAttributes, detail.nameFlags);
   EncodeKeys(keys, &c);
+  c[kColState] = EncodeState(detail.recoverability);
   return row;
 }
 
@@ -42,6 +44,7 @@ FoundRow RowMaker::Fat(const FatEntry& entry) {
   c[kColAttributes] = FatAttributeText(entry.attribute);
   EncodeKeys(FatRowKeys{entry.firstCluster, entry.inFreeCluster, entry.slotCluster, entry.slotOffset}, entry.type,
              &c);
+  c[kColState] = EncodeState(entry.recoverability);
   return row;
 }
 
@@ -66,6 +69,7 @@ FoundRow RowMaker::Exfat(const ExfatEntry& entry, bool dataGuessed) {
   // The low byte holds R, H, S, D and A where FAT keeps them.
   c[kColAttributes] = FatAttributeText(static_cast<uint8_t>(entry.attributes & 0xFF));
   EncodeKeys(ExfatRowKeys{entry.firstCluster, entry.setCluster, entry.setOffset}, &c);
+  c[kColState] = EncodeState(entry.recoverability);
   return row;
 }
 

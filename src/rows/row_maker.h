@@ -1,6 +1,6 @@
 #pragma once
 // How what an engine found becomes a row of the found-entry list: the texts
-// of the nine columns, the icon, and the keys. One RowMaker per scan.
+// of the ten columns, the icon, the keys and the state of its data. One RowMaker per scan.
 
 #include <string>
 

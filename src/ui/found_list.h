@@ -1,7 +1,8 @@
 #pragma once
 // The found-entry list: the rows a scan lists and that recovery and the wipe
-// read back. A row holds only texts (nine columns, three of them hidden keys),
-// an icon index, and whether the user selected it.
+// read back. A row holds only texts (ten columns: six shown, three hidden
+// keys, and the state of the entry's data shown last), an icon index, and
+// whether the user selected it.
 
 #include <array>
 #include <string>
@@ -19,8 +20,9 @@ enum Column : int {
   kColKey1 = 6,
   kColKey2 = 7,
   kColKey3 = 8,
+  kColState = 9,
 };
-inline constexpr int kColumnCount = 9;
+inline constexpr int kColumnCount = 10;
 
 using RowCells = std::array<std::string, kColumnCount>;
 

@@ -102,6 +102,7 @@ constexpr Entry kJapanese[] = {
     {300, "使い方: tovane COMMAND SOURCE [options]\n\n"
           "コマンド:\n"
           "  scan     ボリュームの削除されたファイルとフォルダを一覧にします\n"
+          "  show     選んだ行についてわかることをすべて示します (クラスタとそれを使っているファイル)\n"
           "  recover  選んだ行をフォルダにリカバリします\n"
           "  wipe     選んだ行を二度とリカバリできないように消去します\n"
           "  volumes  ディスクのパーティションとそのファイルシステムを一覧にします\n\n"
@@ -119,19 +120,22 @@ constexpr Entry kJapanese[] = {
           "  --lang ja|en     メッセージの言語 (既定では TOVANE_LANG、次に LC_ALL、\n"
           "                   LC_MESSAGES、LANG の順に決まります)\n"},
     {302, "使い方: tovane scan SOURCE [--partition N | --offset BYTES] [--filter TEXT] [--deep] [--drive LETTER]\n"
-          "                   [--format table|tsv|json]\n\n"
-          "FAT または NTFS ボリュームの削除されたファイルとフォルダを、番号付きの行で 1 件ずつ一覧にします。\n\n"
+          "                   [--format table|tsv|json] [--recoverable]\n\n"
+          "FAT または NTFS ボリュームの削除されたファイルとフォルダを、番号付きの行で 1 件ずつ一覧にします。\n"
+          "状態の列は、データが今も残っているか (良好)、一部またはすべてが別のファイルに上書きされたかを示します。\n\n"
           "%s"
-          "  --format FORMAT  table (既定、人が読む表)、tsv または json (一覧のすべての列)\n"},
+          "  --format FORMAT  table (既定、人が読む表)、tsv または json (一覧のすべての列)\n"
+          "  --recoverable    データがすべて上書きされた行を除きます (ほかの行の番号は変わりません)\n"},
     {303, "使い方: tovane recover SOURCE --to DIR [--partition N | --offset BYTES] [--filter TEXT] [--deep]\n"
-          "                      [--drive LETTER] (--rows LIST | --all) [--yes] [--manifest FILE]\n\n"
+          "                      [--drive LETTER] (--rows LIST | --all) [--recoverable] [--yes] [--manifest FILE]\n\n"
           "`tovane scan` と同じようにスキャンし、選んだ行を DIR にリカバリします。\n\n"
           "%s"
           "  --to DIR         リカバリ先のフォルダ (別のドライブにしてください)\n"
           "  --rows LIST      `scan` が付けた行番号: 3,5,10-20\n"
           "  --all            すべての行\n"
+          "  --recoverable    データがすべて上書きされた行はリカバリしません\n"
           "  --yes            すべての質問に OK と答えます\n"
-          "  --manifest FILE  リカバリしたファイルごとに TSV の行を書きます (行、元、出力先、サイズ、SHA-256)\n"},
+          "  --manifest FILE  リカバリしたファイルごとに TSV の行を書きます (行、元、出力先、サイズ、SHA-256、状態)\n"},
     {304, "使い方: tovane wipe SOURCE [--partition N | --offset BYTES] [--filter TEXT] [--deep] [--drive LETTER]\n"
           "                   --rows LIST [--yes]\n\n"
           "`tovane scan` と同じようにスキャンし、選んだ行の痕跡を二度とリカバリできないように消去します。\n"
@@ -219,6 +223,42 @@ constexpr Entry kJapanese[] = {
     {376, "MFTを読み込めませんでした"},
     {377, "このボリュームをスキャンするにはメモリが足りません"},
     {378, "MFTのレコードのうち %s 件を読み込めませんでした。これらのレコードは一覧にありません"},
+    {380, "状態"},
+    {381, "良好"},
+    {382, "一部上書き（%s）"},
+    {383, "上書き済み"},
+    {384, "不明"},
+    {385, "%s（使用中のクラスタを飛ばして推定）"},
+    {386, "%s（ボリュームの末尾で途切れ）"},
+    {387, "次のファイルはスキャンの時点で一部が別のファイルに上書きされていました。上書きされた部分は元の中身と違います（全 %s 個）:\n%s"},
+    {388, "次のファイルはスキャンの時点ですべて別のファイルに上書きされていました。元の中身は残っていません（全 %s 個）:\n%s"},
+    {389, "次のファイルは中身がすべてゼロでした。データがもう消えている可能性があります（全 %s 個）:\n%s"},
+    {390, "ほか %s 個"},
+    {391, "使い方: tovane show SOURCE --rows LIST [--partition N | --offset BYTES] [--filter TEXT] [--deep]\n"
+          "                   [--drive LETTER] [--format table|json]\n\n"
+          "`tovane scan` と同じようにスキャンし、選んだ行についてわかることをすべて示します: エントリまたは\n"
+          "レコードの項目と日時、ストリームごとのクラスタの範囲、そのうち今使用中の範囲と、それを使っている\n"
+          "ファイル (パス)、状態。\n\n"
+          "%s"
+          "  --rows LIST      `scan` が付けた行番号: 3,5,10-20\n"
+          "  --format FORMAT  table (既定、人が読む形) または json\n"},
+    {392, "show には --rows LIST が必要です"},
+    {393, "%s 行目: %s"},
+    {394, "レコード番号"},
+    {395, "完全スキャンで見つけた位置: クラスタ %s の %s 番目のレコード"},
+    {396, "先頭クラスタ"},
+    {397, "作成日時"},
+    {398, "MFT 変更日時"},
+    {399, "アクセス日時"},
+    {400, "ストリーム %s: %s バイト"},
+    {401, "削除データの並び (推定): %s バイト"},
+    {402, "レコード内に常駐 (上書きされることはありません)"},
+    {403, "クラスタ %s〜%s (%s 個): "},
+    {404, "空き"},
+    {405, "%s 個が使用中"},
+    {406, "%s 個: %s"},
+    {407, "%s 個: 使用中のファイルが見つかりません"},
+    {408, "クラスタなし"},
 };
 
 // The same ids in English, in the same order. 122 and 126 are the same
@@ -302,6 +342,7 @@ constexpr Entry kEnglish[] = {
     {300, "usage: tovane COMMAND SOURCE [options]\n\n"
           "Commands:\n"
           "  scan     list the deleted files and folders of a volume\n"
+          "  show     tell everything known about chosen rows (their clusters and who holds them)\n"
           "  recover  recover chosen rows into a folder\n"
           "  wipe     erase chosen rows for good\n"
           "  volumes  list the partitions of a disk and their file systems\n\n"
@@ -319,19 +360,23 @@ constexpr Entry kEnglish[] = {
           "  --lang ja|en     language of the messages (default: TOVANE_LANG, then LC_ALL,\n"
           "                   LC_MESSAGES, LANG)\n"},
     {302, "usage: tovane scan SOURCE [--partition N | --offset BYTES] [--filter TEXT] [--deep] [--drive LETTER]\n"
-          "                   [--format table|tsv|json]\n\n"
-          "Lists the deleted files and folders of a FAT or NTFS volume, one numbered row each.\n\n"
+          "                   [--format table|tsv|json] [--recoverable]\n\n"
+          "Lists the deleted files and folders of a FAT or NTFS volume, one numbered row each.\n"
+          "The state column tells whether the data is still there (good), or partly or wholly\n"
+          "overwritten by other files.\n\n"
           "%s"
-          "  --format FORMAT  table (default, for people), tsv or json (every column as listed)\n"},
+          "  --format FORMAT  table (default, for people), tsv or json (every column as listed)\n"
+          "  --recoverable    leave out the rows whose data is wholly overwritten (the others keep their numbers)\n"},
     {303, "usage: tovane recover SOURCE --to DIR [--partition N | --offset BYTES] [--filter TEXT] [--deep]\n"
-          "                      [--drive LETTER] (--rows LIST | --all) [--yes] [--manifest FILE]\n\n"
+          "                      [--drive LETTER] (--rows LIST | --all) [--recoverable] [--yes] [--manifest FILE]\n\n"
           "Scans as `tovane scan` does and recovers the chosen rows into DIR.\n\n"
           "%s"
           "  --to DIR         destination folder (better on another drive)\n"
           "  --rows LIST      rows as `scan` numbered them: 3,5,10-20\n"
           "  --all            every row\n"
+          "  --recoverable    do not recover the rows whose data is wholly overwritten\n"
           "  --yes            answer OK to every question\n"
-          "  --manifest FILE  write a TSV line per recovered file (row, source, output, size, SHA-256)\n"},
+          "  --manifest FILE  write a TSV line per recovered file (row, source, output, size, SHA-256, state)\n"},
     {304, "usage: tovane wipe SOURCE [--partition N | --offset BYTES] [--filter TEXT] [--deep] [--drive LETTER]\n"
           "                   --rows LIST [--yes]\n\n"
           "Scans as `tovane scan` does and erases the chosen rows' traces so they can never be\n"
@@ -419,6 +464,44 @@ constexpr Entry kEnglish[] = {
     {376, "The MFT could not be read."},
     {377, "There is not enough memory to scan this volume."},
     {378, "%s records of the MFT could not be read; they are not in the list."},
+    {380, "State"},
+    {381, "Good"},
+    {382, "Partly overwritten (%s)"},
+    {383, "Overwritten"},
+    {384, "Unknown"},
+    {385, "%s (skipped clusters in use, guessed)"},
+    {386, "%s (ran into the end of the volume)"},
+    {387, "When the volume was scanned, part of these files had been overwritten by other files; those parts differ "
+          "from the original contents (%s in all):\n%s"},
+    {388, "When the volume was scanned, these files had been wholly overwritten by other files; nothing of their "
+          "original contents is left (%s in all):\n%s"},
+    {389, "These files came out all zeros; their data may no longer be on the volume (%s in all):\n%s"},
+    {390, "and %s more"},
+    {391, "usage: tovane show SOURCE --rows LIST [--partition N | --offset BYTES] [--filter TEXT] [--deep]\n"
+          "                   [--drive LETTER] [--format table|json]\n\n"
+          "Scans as `tovane scan` does and tells everything known about the chosen rows: the entry's or\n"
+          "record's fields and times, each stream's clusters as ranges, which of them are in use now and\n"
+          "by which file (its path), and the state.\n\n"
+          "%s"
+          "  --rows LIST      rows as `scan` numbered them: 3,5,10-20\n"
+          "  --format FORMAT  table (default, for people) or json\n"},
+    {392, "show needs --rows LIST"},
+    {393, "Row %s: %s"},
+    {394, "Record"},
+    {395, "Found by the full scan in cluster %s, record %s there"},
+    {396, "First cluster"},
+    {397, "Created"},
+    {398, "MFT changed"},
+    {399, "Accessed"},
+    {400, "Stream %s: %s bytes"},
+    {401, "Deleted-data sequence (guessed): %s bytes"},
+    {402, "resident in the record (never overwritten)"},
+    {403, "clusters %s-%s (%s): "},
+    {404, "free"},
+    {405, "%s in use"},
+    {406, "%s by %s"},
+    {407, "%s by no file found in use"},
+    {408, "no clusters"},
 };
 
 std::atomic<UiLanguage> g_language{UiLanguage::Japanese};

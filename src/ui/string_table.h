@@ -166,6 +166,37 @@ enum StringId : int {
   kStrResultMftUnreadable = 376,
   kStrResultScanOutOfMemory = 377,
   kStrMftRecordsUnreadable = 378,  // %s: how many
+  // The state of a row's data, and what recovery says of it.
+  kStrColState = 380,
+  kStrStateIntact = 381,
+  kStrStatePartial = 382,      // %s: the share overwritten, "30%"
+  kStrStateOverwritten = 383,
+  kStrStateUnknown = 384,      // the volume's allocation could not be read
+  kStrNoteSkippedUsed = 385,   // %s: a state; the deleted-data sequence stepped over clusters in use
+  kStrNoteRanOffEnd = 386,     // %s: a state; the sequence reached the volume's end before the size
+  kStrRecoveredPartial = 387,  // after a recovery: %s files, %s their names
+  kStrRecoveredOverwritten = 388,
+  kStrRecoveredZeros = 389,
+  kStrRecoveredMore = 390,     // after a list of names: %s more
+  // tovane show: everything known about one row.
+  kStrCliUsageShow = 391,
+  kStrCliShowNeedsRows = 392,
+  kStrShowRow = 393,           // %s: the row number, %s: its path
+  kStrShowRecord = 394,
+  kStrShowFoundAt = 395,       // %s cluster, %s the record's place in it
+  kStrShowFirstCluster = 396,
+  kStrShowCreated = 397,
+  kStrShowChanged = 398,
+  kStrShowAccessed = 399,
+  kStrShowStream = 400,        // %s name, %s bytes
+  kStrShowSequence = 401,      // %s bytes: FAT's and exFAT's data by the deleted-data rule
+  kStrShowResident = 402,
+  kStrShowRange = 403,         // %s first, %s last, %s clusters
+  kStrShowFree = 404,
+  kStrShowInUse = 405,         // %s clusters
+  kStrShowOwner = 406,         // %s clusters, %s path
+  kStrShowOwnerUnknown = 407,  // %s clusters
+  kStrShowNoRuns = 408,
 };
 
 // Japanese is the program's first language: the texts answer in it until a

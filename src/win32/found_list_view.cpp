@@ -10,6 +10,7 @@
 
 #include "controls/row_sort.h"
 #include "platform/wide_win.h"
+#include "rows/row_state.h"
 
 namespace tovane::win32 {
 namespace {
@@ -227,8 +228,11 @@ void FoundListView::CacheRows(size_t first, size_t last) {
   for (size_t place = first; place <= last; ++place) {
     ShownRow& shown = cache_[place - first];
     const uint32_t index = order_[place];
-    for (int column = 0; column < kColumnCount; ++column)
-      shown.texts[static_cast<size_t>(column)] = Widen(rows.Cell(index, column));
+    for (int column = 0; column < kColumnCount; ++column) {
+      const std::string_view text = rows.Cell(index, column);
+      // The state cell holds words for programs; people read it in their language.
+      shown.texts[static_cast<size_t>(column)] = Widen(column == kColState ? StateShownText(text) : std::string(text));
+    }
     shown.icon = rows.Icon(index);
   }
 }
@@ -305,12 +309,23 @@ void FoundListView::SortBy(int column, bool ascending) {
   ShowNewRows();
   // The texts are viewed where the store keeps them: nothing is copied but
   // what lower-casing changes.
-  std::vector<std::string_view> texts(order_.size());
-  {
-    const RowStore::Reader rows = store_.Read();
-    for (size_t place = 0; place < order_.size(); ++place) texts[place] = rows.Cell(order_[place], column);
+  std::vector<uint32_t> sorted;
+  if (column == kColState) {
+    // By state, then by the share overwritten: not by the words.
+    std::vector<uint64_t> keys(order_.size());
+    {
+      const RowStore::Reader rows = store_.Read();
+      for (size_t place = 0; place < order_.size(); ++place) keys[place] = StateSortKey(rows.Cell(order_[place], column));
+    }
+    sorted = SortedRowOrderOfKeys(keys, ascending);
+  } else {
+    std::vector<std::string_view> texts(order_.size());
+    {
+      const RowStore::Reader rows = store_.Read();
+      for (size_t place = 0; place < order_.size(); ++place) texts[place] = rows.Cell(order_[place], column);
+    }
+    sorted = SortedRowOrderOf(std::move(texts), ascending, RowStore::SharesTexts(column));
   }
-  const std::vector<uint32_t> sorted = SortedRowOrderOf(std::move(texts), ascending, RowStore::SharesTexts(column));
 
   // Selection and focus belong to places in the control: they follow their
   // rows to the new places. A list wholly selected stays so.

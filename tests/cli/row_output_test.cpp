@@ -12,7 +12,7 @@
 namespace tovane::cli {
 namespace {
 
-using Cells = std::array<std::string, 9>;
+using Cells = RowCells;
 
 // The rows as a list's store holds them.
 class Rows {
@@ -28,12 +28,13 @@ class Rows {
 
 TEST(RowOutputTest, TsvKeepsEveryTextAndTheHiddenKeys) {
   std::ostringstream out;
-  WriteTsv(out, Rows{Cells{"報告書.txt", "X:\\docs", "text", "         13", "2023/07/04 09:05", "A", "25", "-1", ""},
-                      Cells{"tab\there", "X:\\", "", "          1", "2023/07/04 09:05", "", "26", "-1", ""}});
+  WriteTsv(out, Rows{Cells{"報告書.txt", "X:\\docs", "text", "         13", "2023/07/04 09:05", "A", "25", "-1", "", "intact"},
+                      Cells{"tab\there", "X:\\", "", "          1", "2023/07/04 09:05", "", "26", "-1", "",
+                            "partial 512/1024 skipped"}});
   EXPECT_EQ(out.str(),
-            "row\tファイル\tフォルダ\t種類\tサイズ\t更新日時\t属性\t\t\t\n"
-            "1\t報告書.txt\tX:\\docs\ttext\t         13\t2023/07/04 09:05\tA\t25\t-1\t\n"
-            "2\ttab\\there\tX:\\\t\t          1\t2023/07/04 09:05\t\t26\t-1\t\n");
+            "row\tファイル\tフォルダ\t種類\tサイズ\t更新日時\t属性\t\t\t\t状態\n"
+            "1\t報告書.txt\tX:\\docs\ttext\t         13\t2023/07/04 09:05\tA\t25\t-1\t\tintact\n"
+            "2\ttab\\there\tX:\\\t\t          1\t2023/07/04 09:05\t\t26\t-1\t\tpartial 512/1024 skipped\n");
 }
 
 TEST(RowOutputTest, JsonIsValidUtf8WithEscapes) {
@@ -50,26 +51,33 @@ TEST(RowOutputTest, JsonIsValidUtf8WithEscapes) {
 
 TEST(RowOutputTest, RowsWrittenWhileTheyComeAreWrittenAsAllAtOnce) {
   const std::vector<Cells> cells = {
-      Cells{"a.txt", "X:\\", "t", "          1", "2023/07/04 09:05", "A", "5", "-1", ""},
-      Cells{"b\tc.txt", "X:\\docs", "t", "          2", "2023/07/04 09:05", "", "6", "-1", ""},
-      Cells{"d.txt", "X:\\docs", "t", "          3", "2023/07/04 09:05", "A", "7", "-1", ""}};
+      Cells{"a.txt", "X:\\", "t", "          1", "2023/07/04 09:05", "A", "5", "-1", "", "intact"},
+      Cells{"b\tc.txt", "X:\\docs", "t", "          2", "2023/07/04 09:05", "", "6", "-1", "", "overwritten 4096/4096"},
+      Cells{"d.txt", "X:\\docs", "t", "          3", "2023/07/04 09:05", "A", "7", "-1", "", "intact"}};
   for (const RowWriter::Kind kind : {RowWriter::Kind::Tsv, RowWriter::Kind::Json}) {
-    RowStore all;
-    for (const Cells& row : cells) all.Append(FoundRow{row, 0});
-    std::ostringstream whole;
-    (kind == RowWriter::Kind::Tsv ? WriteTsv : WriteJson)(whole, all);
+    for (const bool recoverableOnly : {false, true}) {
+      RowStore all;
+      for (const Cells& row : cells) all.Append(FoundRow{row, 0});
+      std::ostringstream whole;
+      (kind == RowWriter::Kind::Tsv ? WriteTsv : WriteJson)(whole, all, recoverableOnly);
 
-    // A scan appends while the writer takes at most two rows a turn, then
-    // the rest when the scan is through.
-    RowStore growing;
-    std::ostringstream parts;
-    RowWriter writer(parts, kind);
-    EXPECT_FALSE(writer.WriteNew(growing, 2));
-    for (const Cells& row : cells) growing.Append(FoundRow{row, 0});
-    EXPECT_TRUE(writer.WriteNew(growing, 2)) << "a row is left for the next turn";
-    writer.WriteNew(growing);
-    writer.Finish();
-    EXPECT_EQ(parts.str(), whole.str());
+      // A scan appends while the writer takes at most two rows a turn, then
+      // the rest when the scan is through.
+      RowStore growing;
+      std::ostringstream parts;
+      RowWriter writer(parts, kind, recoverableOnly);
+      EXPECT_FALSE(writer.WriteNew(growing, 2));
+      for (const Cells& row : cells) growing.Append(FoundRow{row, 0});
+      EXPECT_TRUE(writer.WriteNew(growing, 2)) << "a row is left for the next turn";
+      writer.WriteNew(growing);
+      writer.Finish();
+      EXPECT_EQ(parts.str(), whole.str());
+      // The last row keeps its number when the one before it is left out.
+      EXPECT_NE(whole.str().find(kind == RowWriter::Kind::Tsv ? "3\td.txt" : "\"row\": 3, \"name\": \"d.txt\""),
+                std::string::npos)
+          << whole.str();
+      EXPECT_EQ(whole.str().find("c.txt") == std::string::npos, recoverableOnly);
+    }
   }
 }
 
@@ -122,7 +130,7 @@ TEST(RowOutputTest, MachineFormatsAreTheSameInEveryLanguageAndTheTableIsNot) {
   SetUiLanguage(UiLanguage::Japanese);
   EXPECT_EQ(tsv[1], tsv[0]);
   EXPECT_EQ(json[1], json[0]);
-  EXPECT_EQ(tsv[0].substr(0, tsv[0].find('\n')), "row\tファイル\tフォルダ\t種類\tサイズ\t更新日時\t属性\t\t\t");
+  EXPECT_EQ(tsv[0].substr(0, tsv[0].find('\n')), "row\tファイル\tフォルダ\t種類\tサイズ\t更新日時\t属性\t\t\t\t状態");
   EXPECT_NE(tsv[0].find("\tX:\\<不明>\t"), std::string::npos);
   EXPECT_NE(tsv[0].find("\tX:\\<不明>\\sub\t"), std::string::npos);
   EXPECT_NE(tsv[0].find("\tt（エントリ破損）（データ位置は推定）\t"), std::string::npos);
@@ -130,6 +138,42 @@ TEST(RowOutputTest, MachineFormatsAreTheSameInEveryLanguageAndTheTableIsNot) {
   EXPECT_EQ(table[0].rfind("#  ファイル", 0), 0u);
   EXPECT_EQ(table[1].rfind("#  File", 0), 0u);
   EXPECT_NE(table[1].find("X:\\<unknown>\\sub"), std::string::npos);  // people read their language
+}
+
+// Rows in every state: the words programs read, the share people read, and
+// the rows --recoverable leaves out, the others keeping their numbers.
+TEST(RowOutputTest, StatesInEveryFormatAndRecoverableKeepsRowNumbers) {
+  const auto rows = [] {
+    const auto row = [](const char* name, const char* state) {
+      return Cells{name, "X:\\", "t", "       4096", "2023/07/04 09:05", "A", "5", "-1", "", state};
+    };
+    return Rows{row("gone.txt", "overwritten 4096/4096"), row("part.txt", "partial 1024/4096"),
+                row("good.txt", "intact"), row("seq.txt", "partial 512/4096 skipped ranoff"),
+                row("gone2.txt", "overwritten 10/10")};
+  };
+  std::ostringstream tsv, json, table, all;
+  WriteTsv(tsv, rows(), true);
+  WriteJson(json, rows(), true);
+  WriteTable(table, rows(), true);
+  WriteJson(all, rows());
+  EXPECT_NE(tsv.str().find("\n2\tpart.txt\t"), std::string::npos) << tsv.str();
+  EXPECT_NE(tsv.str().find("\tpartial 1024/4096\n3\tgood.txt\t"), std::string::npos) << tsv.str();
+  EXPECT_EQ(tsv.str().find("gone"), std::string::npos);
+  EXPECT_EQ(json.str().find("gone"), std::string::npos);
+  EXPECT_EQ(table.str().find("gone"), std::string::npos);
+  EXPECT_EQ(json.str().rfind("[\n {\"row\": 2, \"name\": \"part.txt\"", 0), 0u) << json.str();
+  EXPECT_NE(json.str().find("\"state\": \"partial\", \"overwritten_bytes\": 1024, \"sequence_skipped\": false"),
+            std::string::npos);
+  EXPECT_NE(json.str().find("\"row\": 4, \"name\": \"seq.txt\""), std::string::npos);
+  EXPECT_NE(json.str().find("\"overwritten_bytes\": 512, \"sequence_skipped\": true, \"ran_off_end\": true}"),
+            std::string::npos);
+  EXPECT_NE(all.str().find("\"row\": 5, \"name\": \"gone2.txt\""), std::string::npos);
+  EXPECT_NE(all.str().find("\"state\": \"overwritten\", \"overwritten_bytes\": 10,"), std::string::npos);
+  // People read the state in words, with the share overwritten.
+  EXPECT_NE(table.str().find("一部上書き（25%）"), std::string::npos) << table.str();
+  EXPECT_NE(table.str().find("良好"), std::string::npos);
+  EXPECT_NE(table.str().find("一部上書き（13%）（使用中のクラスタを飛ばして推定）（ボリュームの末尾で途切れ）"),
+            std::string::npos);
 }
 
 }  // namespace

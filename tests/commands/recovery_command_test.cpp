@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -343,6 +345,99 @@ TEST(RecoveryCommandTest, SortingDuringARunMovesNoData) {
                                  [&](const TruthRow& t) { return t.path == std::string("/Trash/") + name; });
     ASSERT_NE(it, truth.end());
     EXPECT_EQ(Sha256OfFile(out + "/" + name), it->sha256) << name;
+  }
+}
+
+}  // namespace
+}  // namespace tovane::test
+
+namespace tovane::test {
+namespace {
+
+// The value of a manifest's "NAME=" tag, or empty.
+std::string TagValue(const TruthRow& row, const std::string& name) {
+  std::stringstream s(row.notes);
+  for (std::string t; std::getline(s, t, ',');)
+    if (t.rfind(name + "=", 0) == 0) return t.substr(name.size() + 1);
+  return {};
+}
+
+// Whether a listed source ("X:\Data\name") is the manifest's path; a
+// deleted FAT short name has lost its first letter.
+bool SameFile(const std::string& source, const std::string& truthPath) {
+  std::string path = "X:" + truthPath;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  const size_t name = path.rfind('\\') + 1;
+  return source.size() == path.size() && source.compare(0, name, path, 0, name) == 0 &&
+         source.compare(name + 1, std::string::npos, path, name + 1, std::string::npos) == 0;
+}
+
+// Deleted files whose clusters later files took are written as far as they
+// go, and the run's end names them; a file whose clusters read back as
+// zeros (a trimmed SSD gives them so) is named too.
+TEST(RecoveryCommandTest, OverwrittenAndZeroFilesAreToldAtTheEnd) {
+  if (!HasImages()) GTEST_SKIP() << "fixture images not built";
+  for (const std::string image : {"fat16-overwrite.img", "ntfs-overwrite.img"}) {
+    SCOPED_TRACE(image);
+    TempDir dir;
+    const std::string copy = CopyFixture(dir, image);
+    // An intact file's data zeroed where it lies in the copy.
+    const std::string stem = image.substr(0, image.size() - 4);
+    std::string zeroed;
+    {
+      std::vector<uint8_t> bytes = ReadAll(copy);
+      for (const TruthRow& t : ReadTruth(stem)) {
+        if (t.state != "deleted" || TagValue(t, "state") != "intact" || t.kind != "file" || t.size < 1024) continue;
+        const std::vector<uint8_t> content = ReadAll(FixturePath(stem + ".content") + t.path);
+        ASSERT_EQ(content.size(), t.size);
+        const auto at = std::search(bytes.begin(), bytes.end(), content.begin(), content.end());
+        ASSERT_NE(at, bytes.end()) << t.path << " is not in one piece";
+        std::fill_n(at, content.size(), uint8_t{0});
+        zeroed = t.path;
+        break;
+      }
+      ASSERT_FALSE(zeroed.empty());
+      std::ofstream(U8Path(copy), std::ios::binary | std::ios::trunc)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    CommandRig rig(copy);
+    rig.messages->SetDefault(Answer::Cancel);
+    rig.Scan();
+    for (int r = 0; r < rig.list.RowCount(); ++r) rig.list.Select(r);
+    std::vector<RecoveredFile> written;
+    rig.dialog->SetRecoveredCallback([&written](const RecoveredFile& file) { written.push_back(file); });
+    rig.folders.Queue(dir.file("out"));
+    std::filesystem::create_directories(U8Path(dir.file("out")));
+    rig.messages->SetDefault(Answer::Ok);
+    ASSERT_EQ(rig.Recover(), 0);
+
+    std::map<std::string, size_t> counts;
+    for (const TruthRow& t : ReadTruth(stem)) {
+      const std::string state = TagValue(t, "state");
+      if (t.state != "deleted" || t.kind != "file" || state.empty()) continue;
+      SCOPED_TRACE(t.path);
+      const auto file = std::find_if(written.begin(), written.end(),
+                                     [&](const RecoveredFile& f) { return SameFile(f.source, t.path); });
+      ASSERT_NE(file, written.end()) << "not written";
+      EXPECT_EQ(file->state, state);
+      EXPECT_EQ(file->allZero, t.path == zeroed);
+      // Written as far as it goes, whatever took its clusters; a sequence
+      // that ran into the volume's end is short.
+      EXPECT_EQ(file->size < t.size, t.Tagged("ranoff"));
+      ++counts[state];
+    }
+    ASSERT_GT(counts["partial"], 0u);
+    // Each message counts its files and names them after the count.
+    const auto told = [&](int id, size_t count, const std::string& name) {
+      const std::string head = UiFormat(id, {std::to_string(count), ""});
+      for (const Message& m : rig.messages->Shown())
+        if (m.text.rfind(head, 0) == 0 && m.text.find(name) != std::string::npos) return true;
+      return false;
+    };
+    EXPECT_TRUE(told(kStrRecoveredPartial, counts["partial"], ""));
+    EXPECT_EQ(told(kStrRecoveredOverwritten, counts["overwritten"], ""), counts["overwritten"] > 0);
+    EXPECT_TRUE(told(kStrRecoveredZeros, 1, zeroed.substr(zeroed.rfind('/') + 2)));
+    EXPECT_TRUE(rig.messages->WasShown(UiString(kStrRecoveryDone)));
   }
 }
 

@@ -249,17 +249,95 @@ class OutputFormats(unittest.TestCase):
     def test_tsv_json_and_table_agree(self):
         image = os.path.join(FIXTURES, "ntfs.img")
         _, rows = scan_tsv(image)
-        self.assertEqual(rows[0], ["row", "ファイル", "フォルダ", "種類", "サイズ", "更新日時", "属性", "", "", ""])
+        self.assertEqual(rows[0], ["row", "ファイル", "フォルダ", "種類", "サイズ", "更新日時", "属性", "", "", "", "状態"])
         result = run("scan", image, "--format", "json")
         data = json.loads(result.stdout.decode("utf-8"))
         self.assertEqual(len(data), len(rows) - 1)
         keys = ["name", "folder", "type", "size", "date", "attributes", "key1", "key2", "key3"]
         for obj, row in zip(data, rows[1:]):
             self.assertEqual(obj["row"], int(row[0]))
-            self.assertEqual([obj[k] for k in keys], row[1:])
+            self.assertEqual([obj[k] for k in keys], row[1:10])
+            self.assertEqual(obj["state"], row[10].split(" ")[0])
         table = run("scan", image).stdout.decode("utf-8").splitlines()
         self.assertEqual(len(table), len(rows))
         self.assertIn(rows[1][1], table[1])
+
+    def test_states_are_the_manifests_and_recoverable_keeps_the_numbers(self):
+        # The manifests' states are checked against The Sleuth Kit when the
+        # fixtures are built.
+        for image in ["fat16-overwrite.img", "ntfs-overwrite.img", "exfat-overwrite.img"]:
+            with self.subTest(image=image):
+                path = os.path.join(FIXTURES, image)
+                _, rows = scan_tsv(path)
+                data = json.loads(run("scan", path, "--format", "json").stdout.decode("utf-8"))
+                # A deleted FAT short name lost its first character.
+                def key(path):
+                    folder, _, name = path.rpartition("/")
+                    return folder, name[1:]
+                by_path = {}
+                for row, obj in zip(rows[1:], data):
+                    by_path.setdefault(key(row_path(row)), (row, obj))
+                checked = 0
+                for t in truth(image):
+                    tags = dict(tag.split("=", 1) if "=" in tag else (tag, "") for tag in t["notes"].split(","))
+                    if t["state"] != "deleted" or "state" not in tags:
+                        continue
+                    row, obj = by_path[key(t["path"].lstrip("/"))]
+                    self.assertEqual(obj["state"], tags["state"], t["path"])
+                    self.assertEqual(obj["overwritten_bytes"], int(tags.get("overwritten", "0")), t["path"])
+                    self.assertEqual(obj["sequence_skipped"], "skipped" in tags, t["path"])
+                    self.assertEqual(obj["ran_off_end"], "ranoff" in tags, t["path"])
+                    self.assertEqual(row[10].split(" ")[0], tags["state"])
+                    checked += 1
+                self.assertGreater(checked, 1)
+                _, kept = scan_tsv(path, "--recoverable")
+                gone = [r for r in rows[1:] if r[10].startswith("overwritten")]
+                self.assertEqual(kept[1:], [r for r in rows[1:] if r not in gone])
+                if image == "ntfs-overwrite.img":
+                    self.assertTrue(gone, "a file wholly overwritten")
+                # recover --recoverable: the same rows, each file's state in the manifest.
+                with tempfile.TemporaryDirectory(prefix="tovane-e2e-") as tmp:
+                    manifest = os.path.join(tmp, "manifest.tsv")
+                    result = run("recover", path, "--all", "--recoverable", "--yes", "--to", os.path.join(tmp, "out"),
+                                 "--manifest", manifest)
+                    self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8"))
+                    with open(manifest, encoding="utf-8") as f:
+                        lines = [line.rstrip("\n").split("\t") for line in f]
+                    self.assertEqual(lines[0], ["row", "source", "output", "size", "sha256", "state", "all_zero"])
+                    states = {int(r[0]): r[10].split(" ")[0] for r in rows[1:]}
+                    for line in lines[1:]:
+                        self.assertEqual(line[5], states[int(line[0])])
+                        self.assertNotEqual(line[5], "overwritten")
+                        self.assertEqual(line[6], "no")
+
+    def test_show_names_the_files_that_took_the_clusters(self):
+        # The owners in the manifests are checked against ifind -d when the
+        # fixtures are built.
+        for image in ["fat16-overwrite.img", "ntfs-overwrite.img"]:
+            with self.subTest(image=image):
+                path = os.path.join(FIXTURES, image)
+                _, rows = scan_tsv(path)
+                checked = 0
+                for t in truth(image):
+                    tags = dict(tag.split("=", 1) if "=" in tag else (tag, "") for tag in t["notes"].split(","))
+                    if t["state"] != "deleted" or "owner" not in tags:
+                        continue
+                    folder, _, name = t["path"].lstrip("/").rpartition("/")
+                    number = next(r[0] for r in rows[1:]
+                                  if row_path(r).rpartition("/")[0] == folder and r[1][1:] == name[1:])
+                    result = run("show", path, "--rows", number, "--format", "json")
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    [shown] = json.loads(result.stdout.decode("utf-8"))
+                    self.assertEqual(shown["state"], tags["state"])
+                    owners = [o for s in shown["streams"] for r in s["ranges"] for o in r["owners"]]
+                    in_use = sum(r["in_use"] for s in shown["streams"] for r in s["ranges"])
+                    self.assertEqual(sum(o["count"] for o in owners), in_use)
+                    self.assertIn("X:" + tags["owner"].replace("/", "\\"), [o["path"] for o in owners])
+                    text = run("show", path, "--rows", number, env={"TOVANE_LANG": "ja"})
+                    self.assertIn(tags["owner"].rpartition("/")[2], text.stdout.decode("utf-8"))
+                    checked += 1
+                self.assertGreater(checked, 0)
+        self.assertEqual(run("show", path).returncode, 2)  # --rows is needed
 
     def test_filter_and_drive_letter(self):
         image = os.path.join(FIXTURES, "fat32.img")
@@ -309,8 +387,8 @@ class Languages(unittest.TestCase):
                 self.assertEqual(out["ja", "tsv"], out["en", "tsv"])
                 self.assertEqual(out["ja", "json"], out["en", "json"])
                 header = {lang: out[lang, "table"].decode("utf-8").splitlines()[0].split() for lang in ["ja", "en"]}
-                self.assertEqual(header["ja"], ["#", "ファイル", "フォルダ", "種類", "サイズ", "更新日時", "属性"])
-                self.assertEqual(header["en"], ["#", "File", "Folder", "Type", "Size", "Modified", "Attributes"])
+                self.assertEqual(header["ja"], ["#", "ファイル", "フォルダ", "種類", "サイズ", "更新日時", "属性", "状態"])
+                self.assertEqual(header["en"], ["#", "File", "Folder", "Type", "Size", "Modified", "Attributes", "State"])
         self.assertIn(("X:\\" + UNKNOWN).encode("utf-8"), out["en", "tsv"])
         self.assertIn(b"X:\\<unknown>", out["en", "table"])
 

@@ -122,11 +122,11 @@ TEST_P(TypedScanTest, RowColumns) {
   ASSERT_EQ(rows.size(), 2u);
   const std::string key2 = type == FatType::Fat16 ? "0" : "";
   const std::array<std::string, kColumnCount> fileCells = {
-      "$EPORT.TXT", "X:\\", TypeLookup().ForFile("a.TXT").typeName, "      1000", "2023/07/04 09:05", "R-A", "20", key2, ""};
+      "$EPORT.TXT", "X:\\", TypeLookup().ForFile("a.TXT").typeName, "      1000", "2023/07/04 09:05", "R-A", "20", key2, "", "intact"};
   EXPECT_EQ(rows[0].cells, fileCells);
   EXPECT_EQ(rows[0].param, 0);
   const std::array<std::string, kColumnCount> folderCells = {
-      "$HOTOS", "X:\\", TypeLookup::ForFolder().typeName, "", "  -1/-1/-1 12:34", "D", "21", key2, ""};
+      "$HOTOS", "X:\\", TypeLookup::ForFolder().typeName, "", "  -1/-1/-1 12:34", "D", "21", key2, "", "intact"};
   EXPECT_EQ(rows[1].cells, folderCells);
   EXPECT_EQ(rows[1].param, 1);
   EXPECT_EQ(rig.count.Text(), "2");

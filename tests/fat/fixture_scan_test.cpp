@@ -126,7 +126,7 @@ class FixtureScanTest : public ::testing::TestWithParam<const char*> {
 
 INSTANTIATE_TEST_SUITE_P(Volumes, FixtureScanTest,
                          ::testing::Values("fat12.img", "fat16.img", "fat32.img", "fat16-4k.img", "fat32-bigclus.img",
-                                           "fat32-bigfat.img"),
+                                           "fat32-bigfat.img", "fat16-overwrite.img"),
                          [](const auto& param) {
                            std::string name = param.param;
                            name = name.substr(0, name.size() - 4);
@@ -233,7 +233,7 @@ TEST_P(FixtureScanTest, FreeClusterRowsPointAtTheirSlots) {
     ++expected;
     EXPECT_TRUE(found.count({r.name, r.key1})) << r;
   }
-  EXPECT_GT(expected, 0u);
+  EXPECT_TRUE(deletedFolders.empty() || expected > 0);
 }
 
 TEST(WindowsVolumeTest, LabelsAreNeverListed) {
@@ -258,6 +258,64 @@ TEST(WindowsVolumeTest, LabelsAreNeverListed) {
   EXPECT_FALSE(rig.drive.Fat().IsFree(2));
   EXPECT_TRUE(rows.empty());
   EXPECT_TRUE(rig.Texts().empty());
+}
+
+}  // namespace
+}  // namespace tovane::test
+
+namespace tovane::test {
+namespace {
+
+// The value of the manifest's "NAME=" tag, or `otherwise`.
+std::string Tag(const TruthRow& row, const std::string& name, const std::string& otherwise = {}) {
+  std::stringstream s(row.notes);
+  for (std::string t; std::getline(s, t, ',');)
+    if (t.rfind(name + "=", 0) == 0) return t.substr(name.size() + 1);
+  return otherwise;
+}
+
+struct Entries : FatEntrySink {
+  std::vector<FatEntry> got;
+  void OnEntry(const FatEntry& entry) override { got.push_back(entry); }
+};
+
+// Deleted files whose clusters later files took: the states the manifest
+// gives them (checked against The Sleuth Kit), by the deleted-data rule
+// that recovery follows, and the clusters recovery reads.
+TEST(FatStateTest, DeletedEntriesHaveTheManifestsStates) {
+  const std::string image = FixturePath("fat16-overwrite.img");
+  ScanRig rig;
+  VolumeHandle volume;
+  ASSERT_EQ(OpenVolume(image, VolumeAccess::ReadOnly, &volume), kOk);
+  ASSERT_EQ(rig.Load(volume), kOk);
+  Entries entries;
+  rig.drive.ScanDirectories(entries);
+  int checked = 0;
+  for (const TruthRow& t : ReadTruth("fat16-overwrite")) {
+    const std::string state = Tag(t, "state");
+    if (t.state != "deleted" || state.empty()) continue;
+    SCOPED_TRACE(t.path);
+    const auto e = std::find_if(entries.got.begin(), entries.got.end(), [&](const FatEntry& f) {
+      return f.name == ShownName(t) && LowerCase("X:\\" + f.folder) == LowerCase(FolderOf(t.path));
+    });
+    ASSERT_NE(e, entries.got.end()) << "not listed";
+    const Recoverability& r = e->recoverability;
+    EXPECT_STREQ(RecoverStateKey(r.state), state.c_str());
+    EXPECT_EQ(r.overwrittenBytes, std::stoull(Tag(t, "overwritten", "0")));
+    EXPECT_EQ(r.sequenceSkipped, t.Tagged("skipped"));
+    EXPECT_EQ(r.ranOffEnd, t.Tagged("ranoff"));
+    EXPECT_EQ(rig.drive.JudgeEntry(e->firstCluster, e->size, e->isDirectory), r);
+    // The runs recovery reads: as many clusters as the size needs, unless
+    // they run off the volume; a step over clusters in use where skipped.
+    const auto runs = rig.drive.EntryRuns(e->firstCluster, e->size, e->isDirectory);
+    uint64_t clusters = 0;
+    for (const auto& run : runs) clusters += run.count;
+    const uint64_t needed = (e->size + rig.drive.BytesPerCluster() - 1) / rig.drive.BytesPerCluster();
+    EXPECT_EQ(clusters < needed, r.ranOffEnd);
+    EXPECT_EQ(runs.size() > 1, r.sequenceSkipped);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 5);
 }
 
 }  // namespace

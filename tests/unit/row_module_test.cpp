@@ -8,6 +8,7 @@
 #include "rows/row_keys.h"
 #include "rows/row_maker.h"
 #include "rows/row_read.h"
+#include "rows/row_state.h"
 #include "ui/string_table.h"
 
 namespace tovane {
@@ -257,6 +258,51 @@ TEST(RowMakerTest, ExfatRowsSayWhatTheUserShouldDoubt) {
   // A stamp that is no date shows -1 where FAT's does.
   entry.modified = ExfatStamp{(43u << 25) | (13u << 21) | (4u << 16) | (25u << 11), 0, 0};
   EXPECT_EQ(maker.Exfat(entry, false).cells[kColDate], "  -1/-1/-1 -1:-1");
+}
+
+TEST(RowStateTest, CellsRoundTripShowInWordsAndSortByState) {
+  const struct {
+    Recoverability state;
+    const char* cell;
+    const char* shown;  // Japanese
+  } cases[] = {
+      {{RecoverState::Intact, 0, false, false, 4096}, "intact", "良好"},
+      {{RecoverState::Partial, 1, false, false, 4096}, "partial 1/4096", "一部上書き（1%）"},
+      {{RecoverState::Partial, 4095, false, false, 4096}, "partial 4095/4096", "一部上書き（99%）"},
+      {{RecoverState::Partial, 1024, true, false, 4096}, "partial 1024/4096 skipped",
+       "一部上書き（25%）（使用中のクラスタを飛ばして推定）"},
+      {{RecoverState::Partial, UINT64_MAX / 2, false, true, UINT64_MAX}, "partial 9223372036854775807/18446744073709551615 ranoff",
+       "一部上書き（50%）（ボリュームの末尾で途切れ）"},
+      {{RecoverState::Overwritten, 4096, false, false, 4096}, "overwritten 4096/4096", "上書き済み"},
+      {{RecoverState::Unknown}, "unknown", "不明"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cell);
+    EXPECT_EQ(EncodeState(c.state), c.cell);
+    Recoverability back;
+    ASSERT_TRUE(DecodeState(c.cell, &back));
+    // The cell keeps no share of a whole entry: an intact one reads back
+    // with nothing counted.
+    Recoverability want = c.state;
+    if (want.state == RecoverState::Intact || want.state == RecoverState::Unknown) want.dataBytes = 0;
+    EXPECT_EQ(back, want);
+    EXPECT_EQ(StateShownText(c.cell), c.shown);
+  }
+  // In state order, then by share, whatever the words.
+  const char* ordered[] = {"intact", "partial 1/4096", "partial 1024/4096", "partial 4095/4096",
+                           "overwritten 4096/4096", "unknown", ""};
+  for (size_t i = 1; i < std::size(ordered); ++i)
+    EXPECT_LT(StateSortKey(ordered[i - 1]), StateSortKey(ordered[i])) << ordered[i];
+  EXPECT_TRUE(StateWhollyOverwritten("overwritten 1/1"));
+  EXPECT_FALSE(StateWhollyOverwritten("partial 1/2"));
+  // Texts no scan wrote are not states, and are shown as they are.
+  for (const char* bad : {"", "good", "partial", "partial 1", "partial x/2", "partial 1/2 extra", "intact skipped skipped skipped",
+                          "overwritten -1/2"}) {
+    Recoverability r;
+    EXPECT_FALSE(DecodeState(bad, &r)) << bad;
+    EXPECT_EQ(r, Recoverability{}) << bad;
+  }
+  EXPECT_EQ(StateShownText("good"), "good");
 }
 
 }  // namespace

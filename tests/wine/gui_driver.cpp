@@ -328,6 +328,8 @@ void Press(int id) {
 void AnswerBox(int stringId, int button) {
   std::wstring expected = Widen(tovane::UiString(stringId));
   while (!expected.empty() && expected.back() == L'\n') expected.pop_back();
+  // A text with blanks to fill is known by what comes before the first.
+  if (const size_t blank = expected.find(L"%s"); blank != std::wstring::npos) expected.resize(blank);
   HWND found = nullptr;
   const bool seen = WaitFor([&] {
     for (HWND box : Boxes()) {

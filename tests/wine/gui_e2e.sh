@@ -128,7 +128,8 @@ ntfs_pick='deleted fragments.bin|file 000.txt|file 003.txt'
 
 # Everything the driver does, in order; the box answers name the string-table
 # text each box must show (135/141: the offers of the slower scans, 131:
-# recovery done, 134: the wipe's confirmation; 117, 118, 133: a scan with no
+# recovery done, 387: files recovered from clusters partly in use (the
+# fragmented file's sequence steps over the spacers), 134: the wipe's confirmation; 117, 118, 133: a scan with no
 # drive chosen, a recovery and a wipe with no row chosen). "third level.txt" is renamed
 # in the list before it is recovered: it must come out under the new name.
 # After the first instance has closed, the program starts again normally.
@@ -140,7 +141,7 @@ steps=(
   sort:3 "rows:$(W fat-rows-by-size.tsv)"
   "rename:third level.txt=renamed level.txt"
   "select:$fat_pick" "signal:$(W shot.request)" "await:$(W shot.done)"
-  press:1012 "folder:$(wine_path "$desktop/out-fat")" box:131=1
+  press:1012 "folder:$(wine_path "$desktop/out-fat")" box:387=1 box:131=1
   drive:S press:1002 box:135=2 idle "select:Quarterly Report.docx" press:1028 box:134=1 idle
   press:1002 box:135=2 idle "rows:$(W fat-rows-after-wipe.tsv)"
   drive:T press:1002 box:141=2 idle "rows:$(W ntfs-rows.tsv)"
