@@ -9,6 +9,7 @@
 #   peak memory of the scan                 beside  the MFT's size
 #   tovane scan --deep (adds the full scan) beside  dd bs=4M of the image
 #   fls -rd                                  at the first count only, for scale
+#                                            (FLS=0 leaves it out: minutes)
 # Checks (printed, not judged): the rows' records equal ntfsundelete's
 # deleted records, and every path The Sleuth Kit can place (not under
 # $OrphanFiles: live folders are in no index here) equals ours.
@@ -46,7 +47,7 @@ run() {
 }
 ratio() { printf '  %-46s %8.3f\n' "$1" "$(echo "scale=4; $2" | bc)"; }
 
-first=1
+first=${FLS:-1}
 for records in "${COUNTS[@]}"; do
 	img=$WORK/ntfs-$records.img
 	if [[ ! -f $img.done ]]; then
