@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 #include "cli/output_text.h"
 #include "rows/row_state.h"
@@ -19,14 +21,23 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The "unknown" folder marker as the list shows it and as programs read it;
-// looked up once per output, not once per row.
 }  // namespace
 
-struct UnknownMarker {
-  UnknownMarker() : shown(UiString(kStrUnknown)), machine(UiStringIn(UiLanguage::Japanese, kStrUnknown)) {}
+// The texts a row shows in the user's language that programs read in
+// Japanese: the "unknown" folder marker and the notes after a type. Looked
+// up once per output, not once per row.
+struct MachineWords {
+  MachineWords() : shown(UiString(kStrUnknown)), machine(UiStringIn(UiLanguage::Japanese, kStrUnknown)) {
+    if (CurrentUiLanguage() == UiLanguage::Japanese) return;
+    for (const int id : {kStrNoteDataGuessed, kStrNoteEntryDamaged}) {
+      const std::string format = UiString(id);
+      const size_t at = format.find("%s");
+      if (at != std::string::npos && at + 2 < format.size()) shownNotes.push_back(format.substr(at + 2));
+    }
+  }
   std::string shown;
   std::string machine;
+  std::vector<std::string> shownNotes;
 
   // Where the shown marker ends in a folder text that starts with it after
   // the drive, or 0: then programs read the text as it is.
@@ -48,21 +59,24 @@ struct UnknownMarker {
     out.append(machine).append(text.substr(end));
     return out;
   }
+  // Whether a type text ends with a note in the user's language.
+  bool HasShownNote(std::string_view text) const {
+    return std::any_of(shownNotes.begin(), shownNotes.end(), [&](const std::string& note) { return text.ends_with(note); });
+  }
 };
 
 namespace {
 
 // A column text as programs read it: a view of the store's text, or of
 // `storage` when it had to change.
-std::string_view MachineText(const UnknownMarker& unknown, const RowStore::Reader& rows, size_t index, int column,
+std::string_view MachineText(const MachineWords& words, const RowStore::Reader& rows, size_t index, int column,
                              std::string* storage) {
   const std::string_view text = rows.Cell(index, column);
-  if (column == kColFolder && unknown.EndIn(text) != 0) {
-    *storage = unknown.Machine(text);
+  if (column == kColFolder && words.EndIn(text) != 0) {
+    *storage = words.Machine(text);
     return *storage;
   }
-  // Only another language's type texts can carry notes to translate.
-  if (column == kColType && CurrentUiLanguage() != UiLanguage::Japanese) {
+  if (column == kColType && words.HasShownNote(text)) {
     *storage = MachineType(text);
     return *storage;
   }
@@ -74,14 +88,14 @@ bool LeftOut(const RowStore::Reader& rows, size_t index, bool recoverableOnly) {
   return recoverableOnly && StateWhollyOverwritten(rows.Cell(index, kColState));
 }
 
-void WriteTsvText(std::ostream& out, std::string_view text) {
+void AppendTsvText(std::string& out, std::string_view text) {
   // A plain loop: find_first_of looks each character up in the set with a
   // library call, which costs more than the rest of the printing.
   const bool plain = std::none_of(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
   if (plain) {
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.append(text);
   } else {
-    out << TsvEscape(text);
+    out.append(TsvEscape(text));
   }
 }
 
@@ -91,7 +105,7 @@ std::string MachineFolder(std::string_view text) {
   // A folder the scan could not name starts with the table's "unknown" in
   // the current language, right after the drive ("X:\<unknown>\..."):
   // programs get the Japanese one whatever the language, as they always have.
-  return UnknownMarker().Machine(text);
+  return MachineWords().Machine(text);
 }
 
 std::string MachineType(std::string_view text) {
@@ -114,7 +128,7 @@ std::string MachineType(std::string_view text) {
 }
 
 RowWriter::RowWriter(std::ostream& out, Kind kind, bool recoverableOnly)
-    : out_(out), kind_(kind), recoverableOnly_(recoverableOnly), unknown_(new UnknownMarker) {
+    : out_(out), kind_(kind), recoverableOnly_(recoverableOnly), words_(new MachineWords) {
   if (kind_ == Kind::Json) {
     out_ << "[";
     return;
@@ -129,6 +143,9 @@ RowWriter::RowWriter(std::ostream& out, Kind kind, bool recoverableOnly)
 RowWriter::~RowWriter() = default;
 
 bool RowWriter::WriteNew(const RowStore& store, size_t most) {
+  // Lines gather in a buffer that goes out in large writes: a stream call
+  // per text would cost more than the texts.
+  constexpr size_t kBufferBytes = size_t{64} << 10;
   const RowStore::Reader rows = store.Read();
   if (next_ > rows.Size()) return false;  // cleared behind the writer: nothing of it to write
   const size_t end = rows.Size() - next_ <= most ? rows.Size() : next_ + most;
@@ -137,27 +154,35 @@ bool RowWriter::WriteNew(const RowStore& store, size_t most) {
     ++number_;
     if (LeftOut(rows, next_, recoverableOnly_)) continue;
     if (kind_ == Kind::Json) {
-      out_ << (written_++ ? ",\n " : "\n ");
-      out_ << "{\"row\": " << number_;
-      for (size_t c = 0; c < kJsonKeys.size(); ++c)
-        out_ << ", \"" << kJsonKeys[c]
-             << "\": " << JsonString(MachineText(*unknown_, rows, next_, static_cast<int>(c), &storage_));
+      buffer_.append(written_++ ? ",\n " : "\n ").append("{\"row\": ").append(std::to_string(number_));
+      for (size_t c = 0; c < kJsonKeys.size(); ++c) {
+        buffer_.append(", \"").append(kJsonKeys[c]).append("\": ");
+        buffer_.append(JsonString(MachineText(*words_, rows, next_, static_cast<int>(c), &storage_)));
+      }
       // A row no scan judged reads as unknown.
       Recoverability state{RecoverState::Unknown};
       DecodeState(rows.Cell(next_, kColState), &state);
-      out_ << ", \"state\": \"" << RecoverStateKey(state.state) << "\", \"overwritten_bytes\": " << state.overwrittenBytes
-           << ", \"sequence_skipped\": " << (state.sequenceSkipped ? "true" : "false")
-           << ", \"ran_off_end\": " << (state.ranOffEnd ? "true" : "false") << "}";
+      buffer_.append(", \"state\": \"").append(RecoverStateKey(state.state)).append("\", \"overwritten_bytes\": ");
+      buffer_.append(std::to_string(state.overwrittenBytes));
+      buffer_.append(", \"sequence_skipped\": ").append(state.sequenceSkipped ? "true" : "false");
+      buffer_.append(", \"ran_off_end\": ").append(state.ranOffEnd ? "true" : "false").append("}");
     } else {
-      out_ << number_;
+      buffer_.append(std::to_string(number_));
       for (int c = 0; c < kColumnCount; ++c) {
-        out_.put('\t');
-        WriteTsvText(out_, MachineText(*unknown_, rows, next_, c, &storage_));
+        buffer_.push_back('\t');
+        AppendTsvText(buffer_, MachineText(*words_, rows, next_, c, &storage_));
       }
-      out_.put('\n');
+      buffer_.push_back('\n');
     }
+    if (buffer_.size() >= kBufferBytes) Flush();
   }
+  Flush();
   return next_ < rows.Size();
+}
+
+void RowWriter::Flush() {
+  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  buffer_.clear();
 }
 
 void RowWriter::Finish() {

@@ -35,7 +35,7 @@ std::string MachineType(std::string_view text);
 void WriteTsv(std::ostream& out, const RowStore& rows, bool recoverableOnly = false);
 void WriteJson(std::ostream& out, const RowStore& rows, bool recoverableOnly = false);
 
-struct UnknownMarker;
+struct MachineWords;
 
 // TSV or JSON a part at a time: the rows that came since the last call, so
 // that a scan's rows can be printed while it lists them. Row numbers are
@@ -56,10 +56,13 @@ class RowWriter {
   void Finish();
 
  private:
+  void Flush();
+
   std::ostream& out_;
   Kind kind_;
   bool recoverableOnly_;
-  std::unique_ptr<UnknownMarker> unknown_;
+  std::unique_ptr<MachineWords> words_;
+  std::string buffer_;
   std::string storage_;
   size_t next_ = 0;    // the store's index of the next row
   size_t number_ = 0;   // live rows passed: the number of the last one

@@ -40,8 +40,39 @@ std::string Format(const char* format, auto... values) {
   return buffer;
 }
 
+// Digits by hand: a scan formats a date and a size for every row it lists,
+// and snprintf would cost more than the rest of the row.
+void PutDigits(char* at, int value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    at[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
 std::string CalendarText(int year, int month, int day, int hour, int minute) {
-  return Format("%4d/%02d/%02d %02d:%02d", year, month, day, hour, minute);
+  const auto twoDigits = [](int value) { return value >= 0 && value <= 99; };
+  if (year < 1000 || year > 9999 || !twoDigits(month) || !twoDigits(day) || !twoDigits(hour) || !twoDigits(minute))
+    return Format("%4d/%02d/%02d %02d:%02d", year, month, day, hour, minute);
+  std::string text = "0000/00/00 00:00";
+  PutDigits(&text[0], year, 4);
+  PutDigits(&text[5], month, 2);
+  PutDigits(&text[8], day, 2);
+  PutDigits(&text[11], hour, 2);
+  PutDigits(&text[14], minute, 2);
+  return text;
+}
+
+// A number right-aligned in `width` characters, as "%*u" writes it.
+std::string RightAligned(uint64_t value, size_t width) {
+  char digits[20];
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  std::string text(count < width ? width - count : 0, ' ');
+  while (count != 0) text.push_back(digits[--count]);
+  return text;
 }
 
 bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -67,9 +98,9 @@ std::string FatAttributeText(uint8_t attribute) {
   return DropLastDash(std::move(text));
 }
 
-std::string SizeTextNtfs(uint64_t size) { return Format("%11" PRIu64, size); }
-std::string SizeTextFullScan(uint64_t size) { return Format("%10" PRIu64, size); }
-std::string SizeTextFat(uint32_t size) { return Format("%10u", size); }
+std::string SizeTextNtfs(uint64_t size) { return RightAligned(size, 11); }
+std::string SizeTextFullScan(uint64_t size) { return RightAligned(size, 10); }
+std::string SizeTextFat(uint32_t size) { return RightAligned(size, 10); }
 
 std::string DateTextFromFileTime(uint64_t fileTimeUtc) {
   CalendarTime local;

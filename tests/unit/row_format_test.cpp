@@ -42,6 +42,8 @@ TEST(RowFormatTest, SizeTexts) {
   EXPECT_EQ(SizeTextFullScan(1), "         1");
   EXPECT_EQ(SizeTextFat(1000), "      1000");
   EXPECT_EQ(SizeTextFat(4294967295u), "4294967295");
+  EXPECT_EQ(SizeTextNtfs(0), "          0");
+  EXPECT_EQ(SizeTextNtfs(18446744073709551615ull), "18446744073709551615");  // wider than the column
   // Padded texts of one width order like the numbers.
   EXPECT_LT(SizeTextNtfs(999), SizeTextNtfs(1000));
 }
