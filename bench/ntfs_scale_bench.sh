@@ -29,22 +29,9 @@ for tool in "$TOVANE" "$GEN"; do
 done
 mkdir -p "$WORK"
 
-# run LABEL COMMAND...: best wall time of three and the peak memory of that run.
-declare -A SECONDS_OF MIB_OF
-run() {
-	local label=$1 best='' mem='' out t m
-	shift
-	out=$(mktemp)
-	for _ in 1 2 3; do
-		/usr/bin/time -f '%e %M' -o "$out" "$@" >/dev/null 2>&1 || true
-		read -r t m <"$out"
-		if [[ -z $best ]] || (($(echo "$t < $best" | bc))); then best=$t mem=$m; fi
-	done
-	rm -f "$out"
-	SECONDS_OF[$label]=$best
-	MIB_OF[$label]=$((mem / 1024))
-	printf '  %-46s %8.2f s  %7d MiB peak\n' "$label" "$best" $((mem / 1024))
-}
+# shellcheck source=best_time.sh
+source "$HERE/best_time.sh"
+RUN_WIDTH=46
 ratio() { printf '  %-46s %8.3f\n' "$1" "$(echo "scale=4; $2" | bc)"; }
 
 first=${FLS:-1}

@@ -76,22 +76,8 @@ bash "$HERE/fat_bench.sh" "$WORK" >/dev/null 2>&1 || true
 FAT=$WORK/fat32-bench.img
 
 # ------------------------------------------------------------- measuring
-# run LABEL COMMAND...: wall seconds and peak resident memory of the best of
-# three runs, output thrown away.
-declare -A SECONDS_OF
-run() {
-	local label=$1 best='' mem='' out t m
-	shift
-	out=$(mktemp)
-	for _ in 1 2 3; do
-		/usr/bin/time -f '%e %M' -o "$out" "$@" >/dev/null 2>&1 || true
-		read -r t m <"$out"
-		if [[ -z $best ]] || (($(echo "$t < $best" | bc))); then best=$t mem=$m; fi
-	done
-	rm -f "$out"
-	SECONDS_OF[$label]=$best
-	printf '  %-44s %8.2f s  %7d MiB peak\n' "$label" "$best" $((mem / 1024))
-}
+# shellcheck source=best_time.sh
+source "$HERE/best_time.sh"
 ratio() { printf '  %-44s %8.2f\n' "$1" "$(echo "scale=3; ${SECONDS_OF[$2]} / ${SECONDS_OF[$3]}" | bc)"; }
 throughput() { printf '  %-44s %8.0f MB/s\n' "$1" "$(echo "scale=3; $2 / 1000000 / ${SECONDS_OF[$3]}" | bc)"; }
 

@@ -63,6 +63,15 @@ int RunScan(const Options& options, const DriveChoice& drive) {
   return completed ? kExitOk : kExitFailed;
 }
 
+// Selects the rows --rows names, numbered in `rows`; says why not and
+// returns false otherwise.
+bool SelectRows(const Options& options, CliSession& session, std::vector<int>* rows) {
+  std::string error;
+  if (ParseRowList(options.rows, rows, &error) && session.Select(*rows, &error)) return true;
+  std::cerr << "tovane: " << error << "\n";
+  return false;
+}
+
 // The destination must exist before the same-drive test can look at it.
 bool PrepareDestination(const std::string& destination) {
   std::error_code ec;
@@ -82,13 +91,8 @@ int RunRecover(const Options& options, const DriveChoice& drive) {
   if (!session.Scan()) return kExitFailed;
   if (options.allRows) {
     session.SelectAll();
-  } else {
-    std::vector<int> rows;
-    std::string error;
-    if (!ParseRowList(options.rows, &rows, &error) || !session.Select(rows, &error)) {
-      std::cerr << "tovane: " << error << "\n";
-      return kExitUsage;
-    }
+  } else if (std::vector<int> rows; !SelectRows(options, session, &rows)) {
+    return kExitUsage;
   }
   if (options.recoverable) session.LeaveOutOverwritten();
   std::ofstream manifest;
@@ -114,11 +118,7 @@ int RunWipe(const Options& options, const DriveChoice& drive) {
   CliSession session(options, drive);
   if (!session.Scan()) return kExitFailed;
   std::vector<int> rows;
-  std::string error;
-  if (!ParseRowList(options.rows, &rows, &error) || !session.Select(rows, &error)) {
-    std::cerr << "tovane: " << error << "\n";
-    return kExitUsage;
-  }
+  if (!SelectRows(options, session, &rows)) return kExitUsage;
   return session.Wipe() ? kExitOk : kExitFailed;
 }
 
@@ -126,11 +126,7 @@ int RunShow(const Options& options, const DriveChoice& drive) {
   CliSession session(options, drive);
   if (!session.Scan()) return kExitFailed;
   std::vector<int> rows;
-  std::string error;
-  if (!ParseRowList(options.rows, &rows, &error) || !session.Select(rows, &error)) {
-    std::cerr << "tovane: " << error << "\n";
-    return kExitUsage;
-  }
+  if (!SelectRows(options, session, &rows)) return kExitUsage;
   const bool json = options.format == OutputFormat::Json;
   if (json) std::cout << "[";
   int status = kExitOk;

@@ -86,12 +86,8 @@ RecoveryCommand::RowEnd RecoveryCommand::WriteExfatFile(size_t row, const ExfatE
     ports_.copyProgress->SetPosition(0);
     return selected ? RowEnd::Next : RowEnd::EndRun;
   }
-  const uint64_t written = out.Position();
-  code = out.Close();
-  if (code != kOk) {
-    ShowSystemError(messages, code);
-    return selected ? RowEnd::Next : RowEnd::EndRun;
-  }
+  uint64_t written = 0;
+  if (!CloseWritten(out, &written)) return selected ? RowEnd::Next : RowEnd::EndRun;
   SetFileTimes(path, ExfatTimes(entry));
   if (ExfatDataGuessed(rule, entry, scanned_.exfat.BytesPerCluster()))
     m_guessed.push_back(ChildFolderText(RunCell(row, kColFolder), RunCell(row, kColName)));

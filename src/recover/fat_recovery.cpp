@@ -64,12 +64,8 @@ RecoveryCommand::RowEnd RecoveryCommand::WriteFatFile(size_t row, const std::str
     out.Close();
     return RowEnd::EndRun;
   }
-  const uint64_t written = out.Position();
-  code = out.Close();
-  if (code != kOk) {
-    ShowSystemError(*ports_.messages, code);
-    return RowEnd::EndRun;
-  }
+  uint64_t written = 0;
+  if (!CloseWritten(out, &written)) return RowEnd::EndRun;
   SetFatTimeStamp(path, row);
   ports_.copyProgress->SetPosition(0);
   NotifyRecovered(row, path, written, watched.AllZero());

@@ -84,12 +84,8 @@ RecoveryCommand::RowEnd RecoveryCommand::WriteNtfsFile(size_t row, const RecordP
     out.Close();
     return selected ? RowEnd::Next : RowEnd::EndRun;
   }
-  const uint64_t written = out.Position();
-  code = out.Close();
-  if (code != kOk) {
-    ShowSystemError(messages, code);
-    return selected ? RowEnd::Next : RowEnd::EndRun;
-  }
+  uint64_t written = 0;
+  if (!CloseWritten(out, &written)) return selected ? RowEnd::Next : RowEnd::EndRun;
 
   std::string resultPath = path;
   struct WrittenStream {

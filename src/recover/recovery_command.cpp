@@ -37,6 +37,14 @@ const std::vector<size_t>& RecoveryCommand::ChildRows(const std::string& folderT
   return it == m_rowsByFolder.end() ? kNone : it->second;
 }
 
+bool RecoveryCommand::CloseWritten(OutputFile& out, uint64_t* written) {
+  *written = out.Position();
+  const Result code = out.Close();
+  if (code == kOk) return true;
+  ShowSystemError(*ports_.messages, code);
+  return false;
+}
+
 bool RecoveryCommand::MakeFolder(const std::string& destination) {
   const Result code = CreateFolder(destination);
   if (code == kOk) return true;

@@ -27,6 +27,8 @@ struct RecoveredFile {
   bool allZero = false;     // bytes were written and all of them are zero
 };
 
+class OutputFile;
+
 class RecoveryCommand {
  public:
   RecoveryCommand(const MainWindowPorts& ports, ScannedVolume& scanned) : ports_(ports), scanned_(scanned) {}
@@ -65,6 +67,9 @@ class RecoveryCommand {
   void SetFatTimeStamp(const std::string& path, size_t row);
   void EnableCommandButtons(bool enabled);
   const std::vector<size_t>& ChildRows(const std::string& folderText);
+  // Closes a file written in full; `written` is its size. Shows the
+  // failure and returns false when the close fails.
+  bool CloseWritten(OutputFile& out, uint64_t* written);
   // Makes a folder row's output folder; false (the failure shown) when it
   // cannot be made.
   bool MakeFolder(const std::string& destination);
