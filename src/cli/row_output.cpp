@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/output_text.h"
@@ -14,6 +15,16 @@ namespace {
 
 constexpr std::array<const char*, 9> kJsonKeys = {"name", "folder", "type", "size", "date",
                                                   "attributes", "key1", "key2", "key3"};
+
+// The notes an exFAT row may add after its type, outermost first.
+constexpr int kTypeNotes[] = {kStrNoteDataGuessed, kStrNoteEntryDamaged};
+
+// A type note's text: what its format ("%s" + note) adds after the type.
+std::string TypeNote(UiLanguage language, int id) {
+  const std::string format = UiStringIn(language, id);
+  const size_t at = format.find("%s");
+  return at == std::string::npos ? std::string() : format.substr(at + 2);
+}
 
 std::string_view Trim(std::string_view text) {
   const size_t first = text.find_first_not_of(' ');
@@ -29,10 +40,9 @@ std::string_view Trim(std::string_view text) {
 struct MachineWords {
   MachineWords() : shown(UiString(kStrUnknown)), machine(UiStringIn(UiLanguage::Japanese, kStrUnknown)) {
     if (CurrentUiLanguage() == UiLanguage::Japanese) return;
-    for (const int id : {kStrNoteDataGuessed, kStrNoteEntryDamaged}) {
-      const std::string format = UiString(id);
-      const size_t at = format.find("%s");
-      if (at != std::string::npos && at + 2 < format.size()) shownNotes.push_back(format.substr(at + 2));
+    for (const int id : kTypeNotes) {
+      std::string note = TypeNote(CurrentUiLanguage(), id);
+      if (!note.empty()) shownNotes.push_back(std::move(note));
     }
   }
   std::string shown;
@@ -111,18 +121,13 @@ std::string MachineFolder(std::string_view text) {
 std::string MachineType(std::string_view text) {
   // The notes an exFAT row adds after the type ("%s" + note), outermost
   // first: programs get the Japanese ones whatever the language.
-  const auto note = [](UiLanguage language, int id) {
-    const std::string format = UiStringIn(language, id);
-    const size_t at = format.find("%s");
-    return at == std::string::npos ? std::string() : format.substr(at + 2);
-  };
   std::string type(text);
   std::string notes;
-  for (const int id : {kStrNoteDataGuessed, kStrNoteEntryDamaged}) {
-    const std::string shown = note(CurrentUiLanguage(), id);
+  for (const int id : kTypeNotes) {
+    const std::string shown = TypeNote(CurrentUiLanguage(), id);
     if (shown.empty() || !type.ends_with(shown)) continue;
     type.resize(type.size() - shown.size());
-    notes = note(UiLanguage::Japanese, id) + notes;
+    notes = TypeNote(UiLanguage::Japanese, id) + notes;
   }
   return type + notes;
 }
