@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ui/event_messages.h"
 #include "fat/fat_drive.h"
 #include "scan/fat_rows.h"
 #include "ui/memory_ports.h"
@@ -25,6 +26,7 @@ struct Rig {
   MemoryText count;
   MemoryProgress progress;
   ScriptedMessages messages;
+  EventMessages events{&messages};
   CFATDrive drive;
   RowAppender rows{list, count};
   FatRowSink sink{rows, "", FatDriveRoot(24)};
@@ -47,7 +49,7 @@ int main(int argc, char** argv) {
 
   Rig rig;
   rig.drive.SetDrive(volume, 24, true, &rig.progress);
-  rig.drive.SetMessagePort(&rig.messages);
+  rig.drive.SetEventSink(&rig.events);
   rig.messages.SetDefault(Answer::Cancel);
 
   auto start = std::chrono::steady_clock::now();

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "ui/event_messages.h"
 #include "fuzz_support.h"
 #include "hand_built_ntfs.h"
 #include "ntfs/efs_raw.h"
@@ -79,8 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CMFTRecord parser;
   AnsweringMessages messages;
+  EventMessages events(&messages);
   parser.SetVolumeHandle(&volume);
-  parser.SetMessagePort(&messages);
+  parser.SetEventSink(&events);
   FUZZ_CHECK(parser.SetGeometry(0, kRecordSize, clusterSize, totalClusters) == kOk);
   MemorySink out;
   MemoryProgress progress;

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "ui/event_messages.h"
 #include "exfat/exfat_volume.h"
 #include "fuzz_support.h"
 #include "platform/text.h"
@@ -26,9 +27,10 @@ class Collect : public ExfatEntrySink {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto volume = std::make_shared<InputVolume>(std::span<const uint8_t>(data, size));
   AnsweringMessages messages;
+  EventMessages events(&messages);
   ExfatVolume exfat;
   exfat.SetVolume(volume);
-  exfat.SetMessagePort(&messages);
+  exfat.SetEventSink(&events);
   const int loaded = exfat.Load();
   FUZZ_CHECK(loaded == kOk || loaded == kResultNotThisFs || loaded == kResultVolumeDamaged || loaded == kErrHandleEof);
   if (loaded != kOk) return 0;

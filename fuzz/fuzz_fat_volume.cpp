@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "ui/event_messages.h"
 #include "fat/fat_drive.h"
 #include "fuzz_support.h"
 #include "platform/text.h"
@@ -20,13 +21,14 @@ using namespace tovane::fuzz;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto volume = std::make_shared<InputVolume>(std::span<const uint8_t>(data, size));
   AnsweringMessages messages;
+  EventMessages events(&messages);
   MemoryFoundList list;
   MemoryText count;
   MemoryProgress progress;
   CFATDrive drive;
   g_stopScan = false;
   drive.SetDrive(volume, 24, true, &progress);
-  drive.SetMessagePort(&messages);
+  drive.SetEventSink(&events);
   const Result loaded = drive.LoadFAT();
   FUZZ_CHECK(loaded == kOk || loaded == kResultNotThisFs || loaded == kResultUnknownFs ||
              loaded == kResultFatUnreadable);

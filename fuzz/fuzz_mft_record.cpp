@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "ui/event_messages.h"
 #include "fuzz_support.h"
 #include "hand_built_ntfs.h"
 #include "ntfs/fixups.h"
@@ -97,10 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   InputVolume volume({data, size});
   AnsweringMessages messages;
+  EventMessages events(&messages);
   InputRecords source(records);
   auto prepare = [&](CMFTRecord& r) {
     r.SetVolumeHandle(&volume);
-    r.SetMessagePort(&messages);
+    r.SetEventSink(&events);
     r.SetRecordSource(&source);
     FUZZ_CHECK(r.SetGeometry(0, recordSize, clusterSize, volume.Size() / clusterSize) == kOk);
   };
@@ -130,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     ParsedRecord parsed;
     if (ParseFileRecord(record, recordSize, false, &parsed) == kOk) {
-      const ClusterReader clusters(&volume, 0, clusterSize, volume.Size() / clusterSize, &messages);
+      const ClusterReader clusters(&volume, 0, clusterSize, volume.Size() / clusterSize, &events);
       MftLayout layout;
       const int code = ReadMftLayout(record, parsed, recordSize, clusters, &layout);
       FUZZ_CHECK(code == kOk || code == kResultTooFragmented || code == kResultNoMft || code == kResultValueOutside ||

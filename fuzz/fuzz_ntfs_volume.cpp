@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "ui/event_messages.h"
 #include "fuzz_support.h"
 #include "ntfs/ntfs_drive.h"
 #include "platform/text.h"
@@ -19,10 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto volume = std::make_shared<fuzz::InputVolume>(std::span<const uint8_t>(data, size));
   fuzz::AnsweringMessages messages;
   MemoryWait wait;
+  EventMessages events(&messages, &wait);
   CNTFSDrive drive;
   drive.SetVolumeHandle(volume);
   drive.SetVolumeOrigin(0, 512, false);
-  drive.SetPorts(&messages, &wait);
+  drive.SetEventSink(&events);
   uint32_t count = 0;
   const int loaded = drive.Initialize(&count);
   FUZZ_CHECK(wait.openCount() == 0);

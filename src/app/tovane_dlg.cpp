@@ -7,9 +7,9 @@ namespace tovane {
 CTovaneDlg::CTovaneDlg(const MainWindowPorts& ports)
     : ports_(ports), m_scan(ports_, m_scanned, m_stopRequested), m_recovery(ports_, m_scanned),
       m_wipe(ports_, m_scanned) {
-  m_scanned.ntfs.SetPorts(ports_.messages, ports_.wait);
-  m_scanned.fat.SetMessagePort(ports_.messages);
-  m_scanned.exfat.SetMessagePort(ports_.messages);
+  m_scanned.ntfs.SetEventSink(&m_events);
+  m_scanned.fat.SetEventSink(&m_events);
+  m_scanned.exfat.SetEventSink(&m_events);
 }
 
 CTovaneDlg::~CTovaneDlg() {

@@ -11,6 +11,7 @@
 #include "recover/recovery_command.h"
 #include "scan/scan_command.h"
 #include "scan/scanned_volume.h"
+#include "ui/event_messages.h"
 #include "ui/main_window_ports.h"
 #include "wipe/wipe_command.h"
 
@@ -62,6 +63,7 @@ class CTovaneDlg {
   void StartCommand(std::function<int()> worker);
 
   MainWindowPorts ports_;
+  EventMessages m_events{ports_.messages, ports_.wait};
   ScannedVolume m_scanned;
   std::atomic<bool> m_stopRequested{true};
   ScanCommand m_scan;

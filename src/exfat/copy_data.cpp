@@ -11,7 +11,7 @@
 #include "exfat/exfat_volume.h"
 #include "platform/data_sink.h"
 #include "platform/result_codes.h"
-#include "ui/progress_port.h"
+#include "found/progress.h"
 
 namespace tovane {
 
@@ -96,7 +96,7 @@ std::vector<ClusterRun> ExfatVolume::EntryRuns(const ExfatEntry& entry) {
   return runs;
 }
 
-Result ExfatVolume::CopyData(const ExfatEntry& entry, DataSink& out, ProgressPort* progress, ExfatDataRule* ruleOut) {
+Result ExfatVolume::CopyData(const ExfatEntry& entry, DataSink& out, Progress* progress, ExfatDataRule* ruleOut) {
   const uint64_t clusterBytes = BytesPerCluster();
   const ExfatDataRule rule = DataRule(entry);
   if (ruleOut) *ruleOut = rule;

@@ -11,8 +11,7 @@
 #include "exfat/exfat_layout.h"
 #include "exfat/exfat_volume.h"
 #include "platform/result_codes.h"
-#include "ui/progress_port.h"
-#include "ui/string_table.h"
+#include "found/progress.h"
 
 namespace tovane {
 
@@ -113,7 +112,7 @@ class ExfatVolume::DirectoryStream {
   int m_error = kOk;
 };
 
-Result ExfatVolume::ScanDirectories(ExfatEntrySink& sink, ProgressPort* progress) {
+Result ExfatVolume::ScanDirectories(ExfatEntrySink& sink, Progress* progress) {
   if (!m_loaded) return kResultNotThisFs;
   try {
     m_dirClusters.assign(static_cast<size_t>((uint64_t{m_boot.clusterCount} + 7) / 8), 0);
@@ -129,10 +128,10 @@ Result ExfatVolume::ScanDirectories(ExfatEntrySink& sink, ProgressPort* progress
   return code;
 }
 
-Result ExfatVolume::ScanFolder(const Folder& folder, int depth, ExfatEntrySink& sink, ProgressPort* progress) {
+Result ExfatVolume::ScanFolder(const Folder& folder, int depth, ExfatEntrySink& sink, Progress* progress) {
   if (Stopped()) return kOk;
   if (depth > kMaxDirectoryDepth) {
-    if (!m_depthReported) ShowText(kStrDirectoryUnreadable);
+    if (!m_depthReported) ReportKind(m_events, EngineEventKind::DirectoryUnreadable);
     m_depthReported = true;
     return kOk;
   }
@@ -161,7 +160,7 @@ Result ExfatVolume::ScanFolder(const Folder& folder, int depth, ExfatEntrySink& 
     }
   }
   if (clusters.empty()) {
-    if (folder.isRoot) ShowText(kStrRootUnreadable);
+    if (folder.isRoot) ReportKind(m_events, EngineEventKind::RootUnreadable);
     return kOk;
   }
 
@@ -224,7 +223,8 @@ Result ExfatVolume::ScanFolder(const Folder& folder, int depth, ExfatEntrySink& 
         subfolders.push_back({entry.firstCluster, entry.dataLength, entry.noFatChain, true, false, path});
     }
   }
-  if (failure != kOk) ShowText(folder.isRoot ? kStrRootUnreadable : kStrDirectoryUnreadable);
+  if (failure != kOk)
+    ReportKind(m_events, folder.isRoot ? EngineEventKind::RootUnreadable : EngineEventKind::DirectoryUnreadable);
   // Only the subfolders' list is kept while they are scanned.
   clusters.clear();
   clusters.shrink_to_fit();

@@ -7,8 +7,6 @@
 #include "exfat/exfat_layout.h"
 #include "platform/le_reader.h"
 #include "platform/result_codes.h"
-#include "ui/message_port.h"
-#include "ui/string_table.h"
 
 namespace tovane {
 
@@ -51,13 +49,7 @@ bool ExfatVolume::IsFree(uint64_t cluster) const {
   return (m_bitmap[static_cast<size_t>(bit / 8)] & (1u << (bit % 8))) == 0;
 }
 
-void ExfatVolume::ShowText(int stringId) {
-  if (m_messages) m_messages->Show({UiString(stringId), {}, MessageIcon::Error});
-}
-
-void ExfatVolume::ShowError(Result code) {
-  if (m_messages) ShowSystemError(*m_messages, code);
-}
+void ExfatVolume::ShowError(Result code) { ReportIo(m_events, code); }
 
 void ExfatVolume::ResetFatCache() { m_fatPages.clear(); }
 
@@ -159,7 +151,7 @@ Result ExfatVolume::LoadBootRegion() {
     if (TryBootRegion(kBackupBootSector, shift, &namesExfat) == kOk) {
       m_usedBackup = true;
       m_activeFat = 0;
-      if (m_messages) m_messages->Show({UiString(kStrExfatBackupBootUsed), {}, MessageIcon::Warning});
+      ReportKind(m_events, EngineEventKind::BackupBootRegionUsed);
       return kOk;
     }
   }

@@ -6,7 +6,7 @@
 // row of a list is made elsewhere. Recovery and the wipe work from an entry
 // set's location alone (ReadEntrySet), long after the scan.
 //
-// Messages go through the MessagePort given to SetMessagePort; a scan stops
+// What it has to tell goes as events to the sink given to SetEventSink; a scan stops
 // when the flag given to SetStopFlag is set. Either may be null.
 
 #include <atomic>
@@ -19,14 +19,14 @@
 #include "exfat/boot_region.h"
 #include "exfat/exfat_entry.h"
 #include "exfat/upcase_table.h"
+#include "found/engine_event.h"
 #include "platform/cluster_sequence.h"
 #include "platform/volume.h"
 
 namespace tovane {
 
 class DataSink;
-class MessagePort;
-class ProgressPort;
+class Progress;
 
 // How the data of a file is found (recovery reports it).
 enum class ExfatDataRule {
@@ -53,7 +53,7 @@ class ExfatVolume {
   // geometry stays.
   void ReplaceVolume(VolumeHandle volume) { m_volume = std::move(volume); }
   const VolumeHandle& GetVolume() const { return m_volume; }
-  void SetMessagePort(MessagePort* messages) { m_messages = messages; }
+  void SetEventSink(EventSink* events) { m_events = events; }
   void SetStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
 
   // Reads the boot region, the root's allocation bitmap and up-case table.
@@ -68,12 +68,12 @@ class ExfatVolume {
   // deleted folder held went with it and is listed too. A directory that
   // cannot be read is reported (strings 119, 120) and passed over. 0, or
   // the error of a read that ended the scan.
-  Result ScanDirectories(ExfatEntrySink& sink, ProgressPort* progress);
+  Result ScanDirectories(ExfatEntrySink& sink, Progress* progress);
   // The free-cluster scan: entry sets in free clusters that the directory
   // scan did not reach as a folder's clusters, listed with folderUnknown.
   // Only sets whose SetChecksum and NameHash match and whose fields fit the
   // volume. 0, or the error of the read that ended it (shown).
-  Result ScanFreeClusters(ExfatEntrySink& sink, ProgressPort* progress);
+  Result ScanFreeClusters(ExfatEntrySink& sink, Progress* progress);
 
   // Reads the entry set whose file entry lies at `setOffset` in cluster
   // `setCluster` again and checks it. A set that runs past the end of its
@@ -100,7 +100,7 @@ class ExfatVolume {
   // when the first cluster is no cluster of the heap; kErrHandleEof when
   // the data runs off the heap (what came before is written); a read error;
   // or the sink's error.
-  Result CopyData(const ExfatEntry& entry, DataSink& out, ProgressPort* progress, ExfatDataRule* rule = nullptr);
+  Result CopyData(const ExfatEntry& entry, DataSink& out, Progress* progress, ExfatDataRule* rule = nullptr);
 
   // The wipe of one listed entry set, found by its keys: the allocation
   // bitmap is read again, the data clusters recovery would read are zeroed
@@ -110,7 +110,7 @@ class ExfatVolume {
   // kResultRecordUnusable when the set there is not the listed one or a live
   // file's (nothing written); kResultVolumeDamaged when the bitmap cannot be
   // read again; or a read or write error.
-  Result WipeEntrySet(uint32_t firstCluster, uint32_t setCluster, uint32_t setOffset, ProgressPort* progress);
+  Result WipeEntrySet(uint32_t firstCluster, uint32_t setCluster, uint32_t setOffset, Progress* progress);
 
   // Geometry, as Load left it.
   const ExfatBootSector& Boot() const { return m_boot; }
@@ -156,16 +156,15 @@ class ExfatVolume {
   void PlanClusters(uint32_t first, uint64_t count, ExfatDataRule rule, std::vector<uint32_t>* clusters);
   ExfatDataRule RuleFor(uint32_t first, uint64_t count, bool noFatChain);
   bool Stopped() const { return m_stop && m_stop->load(); }
-  void ShowText(int stringId);
   void ShowError(Result code);
   bool NameHashMatches(std::span<const uint8_t> set, const std::vector<char16_t>& name) const;
-  Result ScanFolder(const Folder& folder, int depth, ExfatEntrySink& sink, ProgressPort* progress);
+  Result ScanFolder(const Folder& folder, int depth, ExfatEntrySink& sink, Progress* progress);
   void MarkDirCluster(uint32_t cluster);
   bool IsDirCluster(uint32_t cluster) const;
   void ResetFatCache();
 
   VolumeHandle m_volume;
-  MessagePort* m_messages = nullptr;
+  EventSink* m_events = nullptr;
   const std::atomic<bool>* m_stop = nullptr;
 
   ExfatBootSector m_boot;

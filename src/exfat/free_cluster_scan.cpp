@@ -15,7 +15,7 @@
 #include "exfat/exfat_volume.h"
 #include "platform/le_reader.h"
 #include "platform/result_codes.h"
-#include "ui/progress_port.h"
+#include "found/progress.h"
 
 namespace tovane {
 
@@ -37,7 +37,7 @@ bool ExfatVolume::NameHashMatches(std::span<const uint8_t> set, const std::vecto
   return ExfatNameHash(name, m_upcase) == LoadU16(set.data() + kEntrySize + kStreamNameHash);
 }
 
-Result ExfatVolume::ScanFreeClusters(ExfatEntrySink& sink, ProgressPort* progress) {
+Result ExfatVolume::ScanFreeClusters(ExfatEntrySink& sink, Progress* progress) {
   if (!m_loaded) return kResultNotThisFs;
   const uint64_t clusterBytes = BytesPerCluster();
   const uint64_t last = uint64_t{m_boot.clusterCount} + 1;

@@ -9,13 +9,13 @@
 #include "exfat/exfat_layout.h"
 #include "exfat/exfat_volume.h"
 #include "platform/result_codes.h"
-#include "ui/progress_port.h"
+#include "found/progress.h"
 
 namespace tovane {
 
 using namespace exfat;
 
-Result ExfatVolume::WipeEntrySet(uint32_t firstCluster, uint32_t setCluster, uint32_t setOffset, ProgressPort* progress) {
+Result ExfatVolume::WipeEntrySet(uint32_t firstCluster, uint32_t setCluster, uint32_t setOffset, Progress* progress) {
   if (!m_loaded || !m_volume) return kErrInvalidParameter;
   if (!IsHeapCluster(setCluster) || setOffset % kEntrySize != 0 || setOffset >= BytesPerCluster() ||
       (firstCluster != 0 && !IsHeapCluster(firstCluster)))

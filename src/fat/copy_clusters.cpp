@@ -27,7 +27,7 @@ std::vector<ClusterRun> CFATDrive::EntryRuns(uint32_t firstCluster, uint64_t siz
   return SequenceRuns(m_freeMap, firstCluster, EntryClusters(size, isDirectory), false);
 }
 
-Result CFATDrive::CopyClusters(DataSink& out, uint32_t firstCluster, uint64_t size, ProgressPort* progress) {
+Result CFATDrive::CopyClusters(DataSink& out, uint32_t firstCluster, uint64_t size, Progress* progress) {
   if (size == 0) return kOk;
   // A first cluster below 2 or past the volume names no data.
   if (!IsDataCluster(firstCluster) || BytesPerCluster() == 0) return kErrInvalidParameter;

@@ -12,7 +12,6 @@
 #include "fat/fat_drive.h"
 #include "fat/long_name.h"
 #include "fat/short_name.h"
-#include "ui/string_table.h"
 
 namespace tovane {
 namespace {
@@ -140,13 +139,13 @@ void CFATDrive::ScanDirectory(uint32_t firstCluster, const std::string& path, bo
   std::vector<uint32_t> chain;
   if (fixedRoot) {
     if (!ReadRootArea(&buffer)) {
-      ShowText(kStrRootUnreadable, MessageIcon::Error);
+      ReportKind(m_events, EngineEventKind::RootUnreadable);
       return;
     }
   } else {
     if (!IsDataCluster(firstCluster)) {
       // A folder entry may point anywhere; only the root must be found.
-      if (isTop) ShowText(kStrDirectoryUnreadable, MessageIcon::Error);
+      if (isTop) ReportKind(m_events, EngineEventKind::DirectoryUnreadable);
       return;
     }
     // A folder entry that leads back into a directory above it is not
@@ -155,7 +154,7 @@ void CFATDrive::ScanDirectory(uint32_t firstCluster, const std::string& path, bo
     if (m_openDirClusters.count(firstCluster)) return;
     if (!m_scannedDirs.insert((uint64_t{firstCluster} << 1) | (insideDeleted ? 1 : 0)).second) return;
     if (m_depth > kMaxDirectoryDepth) {
-      if (!m_depthReported) ShowText(kStrDirectoryUnreadable, MessageIcon::Error);
+      if (!m_depthReported) ReportKind(m_events, EngineEventKind::DirectoryUnreadable);
       m_depthReported = true;
       return;
     }
@@ -163,7 +162,7 @@ void CFATDrive::ScanDirectory(uint32_t firstCluster, const std::string& path, bo
     // deleted one; FAT32 follows the chain as far as it goes.
     const bool wholeChain = type == FatType::Fat32 || !insideDeleted;
     if (!ReadDirectory(firstCluster, wholeChain, &buffer, &chain)) {
-      ShowText(kStrDirectoryUnreadable, MessageIcon::Error);
+      ReportKind(m_events, EngineEventKind::DirectoryUnreadable);
     }
     m_openDirClusters.insert(chain.begin(), chain.end());
   }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <new>
 
-#include "ui/string_table.h"
 
 namespace tovane {
 
@@ -23,7 +22,7 @@ constexpr uint32_t kFatPieceBytes = 16u << 20;
 
 CFATDrive::~CFATDrive() { g_stopScan = true; }
 
-void CFATDrive::SetDrive(VolumeHandle volume, uint8_t driveNumber, bool /*directIo*/, ProgressPort* progress) {
+void CFATDrive::SetDrive(VolumeHandle volume, uint8_t driveNumber, bool /*directIo*/, Progress* progress) {
   m_volume = std::move(volume);
   m_driveNumber = driveNumber;
   m_directIo = true;
@@ -49,7 +48,7 @@ Result CFATDrive::LoadFAT() {
     probe += kBootProbeStep;
   }
   if (!read) {
-    ShowText(kStrBpbUnreadable, MessageIcon::Error);
+    ReportKind(m_events, EngineEventKind::BootSectorUnreadable);
     return kResultNotThisFs;
   }
 
@@ -57,7 +56,7 @@ Result CFATDrive::LoadFAT() {
   boot.Parse(m_bootSector);
   FatGeometry g;
   if (!boot.type || DeriveGeometry(boot, m_volume ? m_volume->Size() : 0, &g) != kOk) {
-    ShowText(kStrUnknownFs, MessageIcon::Error);
+    ReportKind(m_events, EngineEventKind::UnknownFileSystem);
     return kResultUnknownFs;
   }
   m_geometry = g;
@@ -113,13 +112,12 @@ Result CFATDrive::ReadSectors(uint32_t sector, uint32_t count, uint8_t* buffer) 
 bool CFATDrive::ReadSectorsLoud(uint32_t sector, uint32_t count, uint8_t* buffer) {
   const Result code = ReadSectors(sector, count, buffer);
   if (code == kOk) return true;
-  ShowSystemError(code);
+  ReportIo(m_events, code);
   // A position the volume refuses is the seek's failure, anything else the read's.
   if (code == kErrNegativeSeek) {
-    Show({"CFATDrive::ReadLogicalSectors16#SetFilePointer Failed!!", {}, MessageIcon::Warning,
-          MessageButtons::OkCancel});
+    ReportText(m_events, EngineEventKind::Caution, "CFATDrive::ReadLogicalSectors16#SetFilePointer Failed!!");
   } else {
-    Show({"CFATDrive::ReadLogicalSectors16#ReadFile Failed!!", {}, MessageIcon::None, MessageButtons::Ok});
+    ReportText(m_events, EngineEventKind::Notice, "CFATDrive::ReadLogicalSectors16#ReadFile Failed!!");
   }
   return false;
 }
@@ -139,10 +137,10 @@ bool CFATDrive::WriteLogicalSectors(uint32_t sector, uint16_t count, const uint8
   }
   if (code == kOk) return true;
   m_lastError = code;
-  ShowSystemError(code);
-  Show({code == kErrNegativeSeek ? "CFATDrive::WriteLogicalSectors#SetFilePointer Failed!!"
-                                 : "CFATDrive::WriteLogicalSectors#WriteFile Failed!!",
-        {}, MessageIcon::Warning, MessageButtons::OkCancel});
+  ReportIo(m_events, code);
+  ReportText(m_events, EngineEventKind::Caution,
+             code == kErrNegativeSeek ? "CFATDrive::WriteLogicalSectors#SetFilePointer Failed!!"
+                                      : "CFATDrive::WriteLogicalSectors#WriteFile Failed!!");
   return false;
 }
 
@@ -188,14 +186,6 @@ uint32_t CFATDrive::ReadClusterRunQuietly(uint32_t first, uint32_t count, uint8_
   return read;
 }
 
-void CFATDrive::Show(const Message& message) {
-  if (m_messages) m_messages->Show(message);
-}
-
-void CFATDrive::ShowText(int stringId, MessageIcon icon) { Show({UiString(stringId), {}, icon}); }
-
-void CFATDrive::ShowSystemError(Result code) {
-  if (m_messages) tovane::ShowSystemError(*m_messages, code);
-}
+void CFATDrive::ShowSystemError(Result code) { ReportIo(m_events, code); }
 
 }  // namespace tovane

@@ -2,9 +2,9 @@
 // CFATDrive: one FAT12, FAT16 or FAT32 volume. It reads the boot sector,
 // keeps the geometry and an image of the first FAT, reads and writes
 // sectors, and runs the two scans (the directory scan, and the free-cluster
-// scan), handing every deleted entry they find to a sink. Messages and the
-// progress bar are reached through the ports given to SetDrive and
-// SetMessagePort; a null port is simply not used.
+// scan), handing every deleted entry they find to a sink. What it has to tell
+// goes as events to the sink given to SetEventSink, its progress to the
+// Progress given to SetDrive; either may be null.
 
 #include <atomic>
 #include <cstdint>
@@ -23,8 +23,8 @@
 #include "platform/read_ahead.h"
 #include "platform/result_codes.h"
 #include "platform/volume.h"
-#include "ui/message_port.h"
-#include "ui/progress_port.h"
+#include "found/engine_event.h"
+#include "found/progress.h"
 
 namespace tovane {
 
@@ -50,8 +50,8 @@ class CFATDrive {
   // Re-targets the object at a volume. Only direct access exists here, so
   // `directIo` is recorded and m_directIo stays set. Resets the sector size
   // to 512 for LoadFAT's probe; the previous geometry stays until then.
-  void SetDrive(VolumeHandle volume, uint8_t driveNumber, bool directIo, ProgressPort* progress);
-  void SetMessagePort(MessagePort* messages) { m_messages = messages; }
+  void SetDrive(VolumeHandle volume, uint8_t driveNumber, bool directIo, Progress* progress);
+  void SetEventSink(EventSink* events) { m_events = events; }
 
   // Reads the boot sector (trying sector sizes of 512 up to 16384 bytes),
   // decides the type, derives the geometry and loads the first FAT.
@@ -69,7 +69,7 @@ class CFATDrive {
   // The code of the last failed read or write (0 before any failure).
   Result LastError() const { return m_lastError; }
 
-  // The system's text for a code, in an error box.
+  // Tells of a failed read or write with `code`.
   void ShowSystemError(Result code);
 
   // The directory scan from the root: every deleted entry whose first
@@ -154,7 +154,7 @@ class CFATDrive {
   // `firstCluster`, following the deleted-data rule. 0, or the code of the
   // failed read or write; kErrInvalidParameter for a first cluster that is
   // not a data cluster, kErrHandleEof when the volume ends before the data.
-  Result CopyClusters(DataSink& out, uint32_t firstCluster, uint64_t size, ProgressPort* progress);
+  Result CopyClusters(DataSink& out, uint32_t firstCluster, uint64_t size, Progress* progress);
 
   // Wipe. The volume to write through (opened for writing by the wipe).
   void ReplaceVolume(VolumeHandle volume) { m_volume = std::move(volume); }
@@ -170,7 +170,7 @@ class CFATDrive {
   // system error; kErrInvalidParameter for a slot or cluster outside the
   // volume (nothing is written then).
   Result WipeEntry(uint32_t firstCluster, uint32_t size, uint32_t slotCluster, uint32_t slotOffset,
-                   ProgressPort* progress);
+                   Progress* progress);
 
  private:
   Result ReadFatImage(std::vector<uint8_t>* image);
@@ -188,8 +188,6 @@ class CFATDrive {
 
   Result ReadSectors(uint32_t sector, uint32_t count, uint8_t* buffer);
   bool ReadSectorsLoud(uint32_t sector, uint32_t count, uint8_t* buffer);
-  void Show(const Message& message);
-  void ShowText(int stringId, MessageIcon icon);
 
   // Reads consecutive data clusters without a message: in one request, or
   // when that fails one by one. Returns how many were read before the first
@@ -218,7 +216,7 @@ class CFATDrive {
 
   uint8_t m_driveNumber = 0;
   std::vector<uint8_t> m_bootSector;
-  ProgressPort* m_progressBar = nullptr;
+  Progress* m_progressBar = nullptr;
   bool m_directIo = true;
   // The geometry of the last successful load; only its sector size (the
   // probe's) is set before that.
@@ -242,7 +240,7 @@ class CFATDrive {
   FreeClusterCounts m_freeCounts;
   VolumeHandle m_volume;
 
-  MessagePort* m_messages = nullptr;
+  EventSink* m_events = nullptr;
   uint32_t m_lastCluster = 0;
   Result m_lastError = kOk;
 

@@ -35,7 +35,7 @@ bool CFATDrive::WriteClusters(uint32_t first, uint32_t count, const uint8_t* buf
 }
 
 Result CFATDrive::WipeEntry(uint32_t firstCluster, uint32_t size, uint32_t slotCluster, uint32_t slotOffset,
-                            ProgressPort* progress) {
+                            Progress* progress) {
   constexpr uint32_t kSlotBytes = 32;
   if (slotCluster != 0) {
     // The slot must lie wholly inside a data cluster of the volume.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "ui/message_port.h"
 
 namespace tovane {
 namespace {
@@ -22,8 +21,7 @@ Result ClusterReader::ReadRaw(uint64_t lcn, std::span<uint8_t> dest, size_t* got
   // signed 64-bit position holds is where that fails.
   const uint64_t reachable = (static_cast<uint64_t>(INT64_MAX) - volumeStart_) / clusterSize_;
   if (lcn > reachable || clusters > reachable - lcn) {
-    if (messages_ != nullptr)
-      messages_->Show({kTextReadRawSeekFailed, {}, MessageIcon::Warning, MessageButtons::OkCancel});
+    ReportText(events_, EngineEventKind::Caution, kTextReadRawSeekFailed);
     return kErrNegativeSeek;
   }
   // Clusters past the end of the volume belong to whatever follows it.

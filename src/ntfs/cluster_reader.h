@@ -6,12 +6,11 @@
 #include <cstdint>
 #include <span>
 
+#include "found/engine_event.h"
 #include "platform/result_codes.h"
 #include "platform/volume.h"
 
 namespace tovane {
-
-class MessagePort;
 
 inline constexpr const char* kTextReadRawSeekFailed = "CMFTRecord::ReadRaw#SetFilePointer Failed!!";
 
@@ -19,15 +18,15 @@ class ClusterReader {
  public:
   ClusterReader() = default;
   // `totalClusters` bounds every read (0: no bound known). Where a position
-  // cannot be reached, a box with kTextReadRawSeekFailed goes to `messages`
-  // (may be null).
+  // cannot be reached, kTextReadRawSeekFailed goes to `events` as a
+  // failed seek (may be null).
   ClusterReader(Volume* volume, uint64_t volumeStart, uint32_t clusterSize, uint64_t totalClusters,
-                MessagePort* messages)
+                EventSink* events)
       : volume_(volume),
         volumeStart_(volumeStart),
         clusterSize_(clusterSize),
         totalClusters_(totalClusters),
-        messages_(messages) {}
+        events_(events) {}
 
   // Reads `dest.size()` bytes, rounded down to whole clusters, from `lcn`
   // on. Returns 0 or the first error (kErrHandleEof for clusters past the
@@ -40,14 +39,14 @@ class ClusterReader {
   uint64_t VolumeStart() const { return volumeStart_; }
   uint32_t ClusterSize() const { return clusterSize_; }
   uint64_t TotalClusters() const { return totalClusters_; }
-  MessagePort* Messages() const { return messages_; }
+  EventSink* Events() const { return events_; }
 
  private:
   Volume* volume_ = nullptr;
   uint64_t volumeStart_ = 0;
   uint32_t clusterSize_ = 0;
   uint64_t totalClusters_ = 0;
-  MessagePort* messages_ = nullptr;
+  EventSink* events_ = nullptr;
 };
 
 }  // namespace tovane

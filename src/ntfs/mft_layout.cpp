@@ -8,7 +8,6 @@
 #include "ntfs/run_list.h"
 #include "ntfs/stream_layout.h"
 #include "platform/le_reader.h"
-#include "ui/message_port.h"
 
 namespace tovane {
 
@@ -201,7 +200,7 @@ class LayoutReading {
 
  private:
   void Show(const char* text) const {
-    if (clusters_.Messages() != nullptr) clusters_.Messages()->Show({text, {}, MessageIcon::None});
+    ReportText(clusters_.Events(), EngineEventKind::Notice, text);
   }
 
   const ClusterReader& clusters_;

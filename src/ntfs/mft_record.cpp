@@ -3,7 +3,6 @@
 #include "ntfs/name_text.h"
 #include "ntfs/ntfs_layout.h"
 #include "ntfs/stream_copy.h"
-#include "ui/message_port.h"
 
 namespace tovane {
 
@@ -27,7 +26,7 @@ Result CMFTRecord::SetGeometry(uint64_t volumeStart, uint32_t recordSize, uint32
 }
 
 ClusterReader CMFTRecord::Clusters() const {
-  return ClusterReader(m_volume, m_volumeStart, m_clusterSize, m_totalClusters, m_messages);
+  return ClusterReader(m_volume, m_volumeStart, m_clusterSize, m_totalClusters, m_events);
 }
 
 StreamContext CMFTRecord::Context(const ClusterReader& clusters) const {
@@ -74,14 +73,14 @@ std::vector<std::vector<uint8_t>> CMFTRecord::StreamNames(std::span<const uint8_
   return tovane::StreamNames(Context(clusters), record, type);
 }
 
-Result CMFTRecord::CopyAttributeToFile(const StreamLayout& stream, DataSink& out, ProgressPort* progress) {
+Result CMFTRecord::CopyAttributeToFile(const StreamLayout& stream, DataSink& out, Progress* progress) {
   const ClusterReader clusters = Clusters();
   return StreamCopier(clusters).Copy(stream, out, progress);
 }
 
 Result CMFTRecord::CopyStreamsToFile(std::span<const uint8_t> record, uint64_t recordIndex, DataSink& out,
                                      uint64_t /*fileSize: the record's own data size governs*/,
-                                     ProgressPort* progress) {
+                                     Progress* progress) {
   if (!IsRecord(record)) return kErrInvalidParameter;
   const ClusterReader clusters = Clusters();
   const StreamContext context = Context(clusters);
@@ -97,7 +96,7 @@ Result CMFTRecord::CopyStreamsToFile(std::span<const uint8_t> record, uint64_t r
 }
 
 Result CMFTRecord::CopyNamedStream(std::span<const uint8_t> record, uint64_t recordIndex,
-                                   std::span<const uint8_t> name, DataSink& out, ProgressPort* progress) {
+                                   std::span<const uint8_t> name, DataSink& out, Progress* progress) {
   if (!IsRecord(record) || name.empty()) return kErrInvalidParameter;
   const ClusterReader clusters = Clusters();
   StreamLayout stream;
@@ -128,10 +127,6 @@ Result CMFTRecord::ListNamedStreams(std::span<const uint8_t> record, uint64_t re
     streams->push_back(std::move(s));
   }
   return kOk;
-}
-
-void CMFTRecord::ShowSystemError(Result code) {
-  if (m_messages != nullptr) tovane::ShowSystemError(*m_messages, code);
 }
 
 }  // namespace tovane

@@ -18,14 +18,14 @@
 #include "ntfs/file_record.h"
 #include "ntfs/run_list.h"
 #include "ntfs/stream_layout.h"
+#include "found/engine_event.h"
 #include "platform/result_codes.h"
 #include "platform/volume.h"
 
 namespace tovane {
 
 class DataSink;
-class MessagePort;
-class ProgressPort;
+class Progress;
 
 class CMFTRecord {
  public:
@@ -34,7 +34,7 @@ class CMFTRecord {
   CMFTRecord& operator=(const CMFTRecord&) = delete;
 
   void SetVolumeHandle(Volume* volume) { m_volume = volume; }
-  void SetMessagePort(MessagePort* messages) { m_messages = messages; }
+  void SetEventSink(EventSink* events) { m_events = events; }
   void SetRecordSource(RecordSource* source) { m_source = source; }
   // Returns 0, or kErrInvalidParameter when a size is 0 or odd (nothing is
   // stored then). `totalClusters` bounds every read (0: no bound known).
@@ -86,17 +86,14 @@ class CMFTRecord {
   // or write error; kResultDataIncomplete when parts of the data could not
   // be had.
   Result CopyStreamsToFile(std::span<const uint8_t> record, uint64_t recordIndex, DataSink& out, uint64_t fileSize,
-                           ProgressPort* progress);
+                           Progress* progress);
   // One named $DATA stream, as CopyStreamsToFile writes the unnamed one.
   // kErrFileNotFound when the record has no such stream.
   Result CopyNamedStream(std::span<const uint8_t> record, uint64_t recordIndex, std::span<const uint8_t> name,
-                         DataSink& out, ProgressPort* progress);
+                         DataSink& out, Progress* progress);
   Result ListNamedStreams(std::span<const uint8_t> record, uint64_t recordIndex, std::vector<NamedStream>* streams);
   // Writes a gathered stream.
-  Result CopyAttributeToFile(const StreamLayout& stream, DataSink& out, ProgressPort* progress);
-
-  // An error box with the text of `code`.
-  void ShowSystemError(Result code);
+  Result CopyAttributeToFile(const StreamLayout& stream, DataSink& out, Progress* progress);
 
  private:
   ClusterReader Clusters() const;
@@ -104,7 +101,7 @@ class CMFTRecord {
   bool IsRecord(std::span<const uint8_t> record) const;
 
   Volume* m_volume = nullptr;
-  MessagePort* m_messages = nullptr;
+  EventSink* m_events = nullptr;
   RecordSource* m_source = nullptr;
   uint64_t m_volumeStart = 0;
   uint32_t m_recordSize = 1024;

@@ -12,9 +12,7 @@
 #include "ntfs/ntfs_drive.h"
 #include "ntfs/ntfs_layout.h"
 #include "platform/read_ahead.h"
-#include "ui/message_port.h"
-#include "ui/progress_port.h"
-#include "ui/string_table.h"
+#include "found/progress.h"
 
 namespace tovane {
 
@@ -29,25 +27,9 @@ constexpr uint64_t kFirstUserRecord = 16;
 // unreadable records in a row the rest of that piece is given up.
 constexpr uint32_t kReadBackLimit = 4096;
 
-// Opens the wait window for the life of a scope.
-class WaitWindow {
- public:
-  WaitWindow(WaitPort* port, int mode) : port_(port) {
-    if (port_ != nullptr) port_->Open(mode);
-  }
-  ~WaitWindow() {
-    if (port_ != nullptr) port_->Close();
-  }
-  WaitWindow(const WaitWindow&) = delete;
-  WaitWindow& operator=(const WaitWindow&) = delete;
-
- private:
-  WaitPort* port_;
-};
-
 }  // namespace
 
-Result CNTFSDrive::StreamMft(const std::atomic<bool>* stop, ProgressPort* progress) {
+Result CNTFSDrive::StreamMft(const std::atomic<bool>* stop, Progress* progress) {
   m_folders.Clear();
   m_deleted.Clear();
   m_unreadable = 0;
@@ -104,7 +86,7 @@ Result CNTFSDrive::StreamMft(const std::atomic<bool>* stop, ProgressPort* progre
 }
 
 void CNTFSDrive::PassOverMft(const std::function<bool(uint64_t index, const uint8_t* bytes)>& take,
-                             const std::atomic<bool>* stop, ProgressPort* progress, uint64_t* seen,
+                             const std::atomic<bool>* stop, Progress* progress, uint64_t* seen,
                              uint64_t* unreadable) {
   const uint64_t rs = m_recordSize;
   // Pieces hold whole records and whole clusters.
@@ -185,12 +167,12 @@ void CNTFSDrive::PassOverMft(const std::function<bool(uint64_t index, const uint
   }
 }
 
-Result CNTFSDrive::ScanDeleted(DeletedRecordSink& sink, const std::atomic<bool>* stop, ProgressPort* progress) {
+Result CNTFSDrive::ScanDeleted(DeletedRecordSink& sink, const std::atomic<bool>* stop, Progress* progress) {
   if (!m_mftLoaded) return kResultNoMft;
   if (!m_scanHeld) {
     Result r;
     {
-      WaitWindow wait(m_wait, kWaitLoadingMft);
+      LongWork wait(m_events, kWaitLoadingMft);
       r = StreamMft(stop, progress);
     }
     if (r != kOk) return r;
@@ -203,7 +185,7 @@ Result CNTFSDrive::ScanDeleted(DeletedRecordSink& sink, const std::atomic<bool>*
     m_scanHeld = true;
   }
   FileDetail detail;
-  const std::string unknown = UiString(kStrUnknown);
+  const std::string& unknown = m_unknownText;
   for (size_t i = 0; i < m_deleted.size(); ++i) {
     if (stop != nullptr && *stop) break;
     m_deleted.Get(i, &detail);

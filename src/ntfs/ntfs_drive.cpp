@@ -13,22 +13,11 @@
 #include "platform/le_reader.h"
 #include "platform/result_codes.h"
 #include "platform/text.h"
-#include "ui/message_port.h"
-#include "ui/progress_port.h"
-#include "ui/string_table.h"
+#include "found/progress.h"
 
 namespace tovane {
 
 using namespace ntfs;
-
-namespace {
-
-const std::string& UnknownText() {
-  static const std::string text = UiString(kStrUnknown);
-  return text;
-}
-
-}  // namespace
 
 void CNTFSDrive::SetVolumeHandle(VolumeHandle volume) {
   m_volume = std::move(volume);
@@ -44,11 +33,6 @@ void CNTFSDrive::SetVolumeOrigin(uint32_t startSector, uint32_t bytesPerSector, 
   m_volumeStart = uint64_t{startSector} * bytesPerSector;
 }
 
-void CNTFSDrive::SetPorts(MessagePort* messages, WaitPort* wait) {
-  m_messages = messages;
-  m_wait = wait;
-}
-
 void CNTFSDrive::SetFullScan(bool fullScan) {
   m_fullScan = fullScan;
   // What the normal scan kept describes the volume as it was then; after a
@@ -60,13 +44,9 @@ void CNTFSDrive::SetFullScan(bool fullScan) {
   }
 }
 
-void CNTFSDrive::ShowPlain(const char* text) {
-  if (m_messages != nullptr) m_messages->Plain(text);
-}
-
 void CNTFSDrive::PrepareRecord(CMFTRecord* record, bool withExtensions) {
   record->SetVolumeHandle(m_volume.get());
-  record->SetMessagePort(m_messages);
+  record->SetEventSink(m_events);
   record->SetGeometry(m_volumeStart, m_recordSize, m_clusterSize, m_totalClusters);
   // Extension records are looked up through the MFT's runs; a record the
   // full scan found has no MFT behind it.
@@ -88,8 +68,8 @@ Result CNTFSDrive::Initialize(uint32_t* recordCount) {
   // The Windows build positions the handle first: a start past a signed
   // 64-bit offset is where that fails. The answer to the box is not used;
   // the read below then reports the error.
-  if (m_volumeStart > static_cast<uint64_t>(INT64_MAX) && m_messages != nullptr)
-    m_messages->Show({kTextInitializeSeekFailed, {}, MessageIcon::Warning, MessageButtons::OkCancel});
+  if (m_volumeStart > static_cast<uint64_t>(INT64_MAX))
+    ReportText(m_events, EngineEventKind::Caution, kTextInitializeSeekFailed);
   std::vector<uint8_t> boot(kBootSectorReadSize);
   if (const Result r = m_volume->ReadAt(m_volumeStart, boot.data(), boot.size()); r != kOk) return r;
   NtfsBootSector bs;
@@ -104,7 +84,7 @@ Result CNTFSDrive::Initialize(uint32_t* recordCount) {
     m_walkScratch.assign(m_recordSize, 0);
     m_extensionScratch.assign(m_recordSize, 0);
   } catch (const std::bad_alloc&) {
-    if (m_messages != nullptr) m_messages->Warn(UiString(kStrMftNoMemory));
+    ReportKind(m_events, EngineEventKind::MftNoMemory);
     return kErrOutOfMemory;
   }
 
@@ -119,7 +99,7 @@ Result CNTFSDrive::LoadMFT(uint64_t lcn, uint32_t* recordCount, bool mirror) {
   if (!m_mftLoaded) return kResultNoMft;
   if (m_clusterSize == 0 || m_recordScratch.size() < m_recordSize) return kErrInvalidParameter;
   if (lcn > (static_cast<uint64_t>(INT64_MAX) - m_volumeStart) / m_clusterSize) {
-    ShowPlain(kTextLoadMftSeekFailed);
+    ReportText(m_events, EngineEventKind::Notice, kTextLoadMftSeekFailed);
     return kErrNegativeSeek;
   }
   const uint64_t offset = m_volumeStart + lcn * m_clusterSize;
@@ -132,7 +112,7 @@ Result CNTFSDrive::LoadMFT(uint64_t lcn, uint32_t* recordCount, bool mirror) {
   m_recordCount = 0;
   ParsedRecord parsed;
   if (const Result r = ParseFileRecord(record0, m_recordSize, false, &parsed); r != kOk) return r;
-  const ClusterReader clusters(m_volume.get(), m_volumeStart, m_clusterSize, m_totalClusters, m_messages);
+  const ClusterReader clusters(m_volume.get(), m_volumeStart, m_clusterSize, m_totalClusters, m_events);
   if (const Result r = ReadMftLayout(record0, parsed, m_recordSize, clusters, &m_layout); r != kOk) {
     m_layout = MftLayout{};
     return r;
@@ -198,7 +178,7 @@ Result CNTFSDrive::GetFileDetail(const RecordPlace& place, FileDetail* detail, b
   if (withPath && !place.found) {
     BuildParentPath(detail->parentReference, &detail->path);
   } else {
-    detail->path = UnknownText();
+    detail->path = m_unknownText;
   }
   return kOk;
 }
@@ -211,7 +191,7 @@ Result CNTFSDrive::GetRecordDetail(uint32_t index, FileDetail* detail, bool with
   if (withPath) {
     BuildParentPath(detail->parentReference, &detail->path);
   } else {
-    detail->path = UnknownText();
+    detail->path = m_unknownText;
   }
   return kOk;
 }
@@ -228,7 +208,7 @@ Result CNTFSDrive::DetailOfFoundRecord(std::span<const uint8_t> record, FileDeta
   ApplyFixups(scratch);
   if (const Result r = DetailOf(scratch, 0, false, true, detail); r != kOk) return r;
   detail->recoverability = JudgeRecordData(scratch, m_clusterSize, m_allocation);
-  detail->path = UnknownText();
+  detail->path = m_unknownText;
   return kOk;
 }
 
@@ -288,7 +268,7 @@ void CNTFSDrive::ResolveListed(uint64_t index, std::span<const uint8_t> base, co
   if (!listHeader.nonResident) {
     if (ResidentValue(base, listHeader, &list) != kOk) return;
   } else {
-    const ClusterReader clusters(m_volume.get(), m_volumeStart, m_clusterSize, m_totalClusters, m_messages);
+    const ClusterReader clusters(m_volume.get(), m_volumeStart, m_clusterSize, m_totalClusters, m_events);
     if (ReadAttributeListValue(base, listHeader, clusters, &m_listScratch) != kOk) return;
     list = m_listScratch;
   }
@@ -338,12 +318,12 @@ void CNTFSDrive::ResolveListed(uint64_t index, std::span<const uint8_t> base, co
 
 void CNTFSDrive::BuildParentPath(uint64_t parentReference, std::string* path) {
   if (m_scanHeld) {
-    m_folders.BuildPath(parentReference, UnknownText(), path);
+    m_folders.BuildPath(parentReference, m_unknownText, path);
     return;
   }
   path->clear();
   if (!m_mftLoaded || m_walkScratch.size() < m_recordSize) {
-    *path = UnknownText();
+    *path = m_unknownText;
     return;
   }
   // No scan kept the folders: walk the volume's records.
@@ -375,12 +355,12 @@ void CNTFSDrive::BuildParentPath(uint64_t parentReference, std::string* path) {
     chain.push_back(index);
     reference = parent;
   }
-  if (unknown) path->insert(0, UnknownText());
+  if (unknown) path->insert(0, m_unknownText);
   const size_t lead = path->find_first_not_of('\\');
   path->erase(0, lead == std::string::npos ? path->size() : lead);
 }
 
-Result CNTFSDrive::CopyRecordData(const RecordPlace& place, DataSink& out, uint64_t size, ProgressPort* progress) {
+Result CNTFSDrive::CopyRecordData(const RecordPlace& place, DataSink& out, uint64_t size, Progress* progress) {
   std::vector<uint8_t> record(m_recordSize);
   if (const Result r = ReadRecord(place, record); r != kOk) return r;
   CMFTRecord parser;
@@ -398,7 +378,7 @@ Result CNTFSDrive::ListNamedStreams(const RecordPlace& place, std::vector<NamedS
 }
 
 Result CNTFSDrive::CopyNamedStream(const RecordPlace& place, const std::string& name, DataSink& out,
-                                   ProgressPort* progress) {
+                                   Progress* progress) {
   std::vector<uint8_t> record(m_recordSize);
   if (const Result r = ReadRecord(place, record); r != kOk) return r;
   const std::u16string wide = Utf8ToUtf16(name);
@@ -423,8 +403,7 @@ Result CNTFSDrive::DeleteFile(const RecordPlace& place) {
   if (const Result r = RecordRanges(place, &ranges); r != kOk) return r;
   for (const ByteRange& range : ranges) {
     if (range.offset > static_cast<uint64_t>(INT64_MAX) - range.length) {
-      if (m_messages != nullptr)
-        m_messages->Show({kTextDeleteSeekFailed, {}, MessageIcon::Warning, MessageButtons::OkCancel});
+      ReportText(m_events, EngineEventKind::Caution, kTextDeleteSeekFailed);
       return kErrNegativeSeek;
     }
   }

@@ -20,6 +20,7 @@
 #include "ntfs/mft_layout.h"
 #include "ntfs/mft_record.h"
 #include "ntfs/record_place.h"
+#include "found/engine_event.h"
 #include "platform/allocation_map.h"
 #include "platform/cluster_sequence.h"
 #include "platform/recoverability.h"
@@ -28,9 +29,7 @@
 namespace tovane {
 
 class DataSink;
-class MessagePort;
-class ProgressPort;
-class WaitPort;
+class Progress;
 
 inline constexpr const char* kTextInitializeSeekFailed = "CNTFSDrive::Initialize#SetFilePointer Failed!";
 inline constexpr const char* kTextLoadMftSeekFailed = "CNTFSDrive::LoadMFT#SetFilePointer Failed!!";
@@ -67,8 +66,10 @@ class CNTFSDrive : private RecordSource {
   // The same-volume flag is set when `sameVolume` is set and the start
   // sector did not change. Every offset read is shifted by start × size.
   void SetVolumeOrigin(uint32_t startSector, uint32_t bytesPerSector, bool sameVolume);
-  // Where messages and the wait window go; either may be null (nothing shown).
-  void SetPorts(MessagePort* messages, WaitPort* wait);
+  // Where the engine's events go; may be null (nothing told).
+  void SetEventSink(EventSink* events) { m_events = events; }
+  // The text a path begins with where the parent walk could not finish.
+  void SetUnknownFolderText(std::string text) { m_unknownText = std::move(text); }
 
   // Reads the boot sector and where the MFT lies (from the mirror's record 0
   // when the MFT's cannot be read). Returns 0; kResultMftReused when what
@@ -91,7 +92,7 @@ class CNTFSDrive : private RecordSource {
   // the scan keeps does not fit in memory; kResultMftUnreadable when no
   // record at all could be read. Records that could not be read are passed
   // over and counted (UnreadableRecords).
-  Result ScanDeleted(DeletedRecordSink& sink, const std::atomic<bool>* stop, ProgressPort* progress);
+  Result ScanDeleted(DeletedRecordSink& sink, const std::atomic<bool>* stop, Progress* progress);
   uint64_t UnreadableRecords() const { return m_unreadable; }
   // Bytes the last scan keeps (the folder index and the deleted records).
   size_t ScanBytes() const { return m_folders.Bytes() + m_deleted.Bytes(); }
@@ -146,10 +147,10 @@ class CNTFSDrive : private RecordSource {
   // file) to `out`. `size` is the size GetFileDetail reported; the record's
   // own data size governs. Returns the codes of reading the record and of
   // CMFTRecord::CopyStreamsToFile.
-  Result CopyRecordData(const RecordPlace& place, DataSink& out, uint64_t size, ProgressPort* progress);
+  Result CopyRecordData(const RecordPlace& place, DataSink& out, uint64_t size, Progress* progress);
   // The named $DATA streams of a record, for recovery to write beside it.
   Result ListNamedStreams(const RecordPlace& place, std::vector<NamedStream>* streams);
-  Result CopyNamedStream(const RecordPlace& place, const std::string& name, DataSink& out, ProgressPort* progress);
+  Result CopyNamedStream(const RecordPlace& place, const std::string& name, DataSink& out, Progress* progress);
 
   // Full scan: a unit is a found cluster, or where records are larger than
   // clusters, the record that begins in that cluster. After a full scan the
@@ -167,8 +168,7 @@ class CNTFSDrive : private RecordSource {
   uint32_t RecordCount() const { return m_recordCount; }
 
   const VolumeHandle& GetVolumeHandle() const { return m_volume; }
-  MessagePort* Messages() const { return m_messages; }
-  WaitPort* Wait() const { return m_wait; }
+  EventSink* Events() const { return m_events; }
   bool IsMftLoaded() const { return m_mftLoaded; }
   const MftRunTable& MftRuns() const { return m_layout.runs; }
   // Byte offset on the Volume (volume start included) of MFT record
@@ -206,13 +206,12 @@ class CNTFSDrive : private RecordSource {
                               std::vector<RecordStream>* streams);
   Recoverability JudgeRecord(std::span<const uint8_t> record, uint64_t index, bool withExtensions);
   // The scan's pass over the MFT (mft_scan.cpp).
-  Result StreamMft(const std::atomic<bool>* stop, ProgressPort* progress);
+  Result StreamMft(const std::atomic<bool>* stop, Progress* progress);
   // The MFT's records stream past, read ahead in large pieces, each handed
   // to `take` as it lies on the volume (no fixups) until it answers false;
   // `seen` counts the records handed or unreadable, `unreadable` those.
   void PassOverMft(const std::function<bool(uint64_t index, const uint8_t* bytes)>& take,
-                   const std::atomic<bool>* stop, ProgressPort* progress, uint64_t* seen, uint64_t* unreadable);
-  void ShowPlain(const char* text);
+                   const std::atomic<bool>* stop, Progress* progress, uint64_t* seen, uint64_t* unreadable);
   // The wipe's data part (wipe_data.cpp): clusters of the record's
   // non-resident streams that $Bitmap marks free are zeroed.
   Result LoadBitmapLayout(StreamLayout* bitmap);
@@ -220,8 +219,8 @@ class CNTFSDrive : private RecordSource {
   Result ZeroFreeDataClusters(std::span<const uint8_t> record, uint64_t recordIndex, bool withExtensions);
 
   VolumeHandle m_volume;
-  MessagePort* m_messages = nullptr;
-  WaitPort* m_wait = nullptr;
+  EventSink* m_events = nullptr;
+  std::string m_unknownText = "<不明>";
 
   uint32_t m_startSector = 0;
   uint32_t m_bytesPerSector = 0;

@@ -11,7 +11,7 @@
 
 #include "ntfs/efs_raw.h"
 #include "ntfs/lznt1.h"
-#include "ui/progress_port.h"
+#include "found/progress.h"
 
 namespace tovane {
 namespace {
@@ -71,7 +71,7 @@ class EfsSegmentingSink : public DataSink {
 
 }  // namespace
 
-Result StreamCopier::WriteZeros(DataSink& out, uint64_t bytes, ProgressPort* progress) {
+Result StreamCopier::WriteZeros(DataSink& out, uint64_t bytes, Progress* progress) {
   static const std::array<uint8_t, 65536> kZeros{};
   while (bytes > 0) {  // each pass writes up to 64 KiB
     const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, kZeros.size()));
@@ -82,7 +82,7 @@ Result StreamCopier::WriteZeros(DataSink& out, uint64_t bytes, ProgressPort* pro
   return kOk;
 }
 
-Result StreamCopier::Copy(const StreamLayout& stream, DataSink& out, ProgressPort* progress) {
+Result StreamCopier::Copy(const StreamLayout& stream, DataSink& out, Progress* progress) {
   if (!stream.found) return stream.complete ? kOk : kResultDataIncomplete;
   if (stream.resident) {
     if (const Result r = out.Write(stream.value.data(), stream.value.size()); r != kOk) return r;
@@ -96,7 +96,7 @@ Result StreamCopier::Copy(const StreamLayout& stream, DataSink& out, ProgressPor
   return incomplete ? kResultDataIncomplete : kOk;
 }
 
-Result StreamCopier::CopyRuns(const StreamLayout& stream, DataSink& out, ProgressPort* progress, bool* incomplete) {
+Result StreamCopier::CopyRuns(const StreamLayout& stream, DataSink& out, Progress* progress, bool* incomplete) {
   const uint64_t cs = clusters_.ClusterSize();
   if (cs == 0) return kErrInvalidParameter;
   const uint64_t size = stream.dataSize;
@@ -149,7 +149,7 @@ Result StreamCopier::CopyRuns(const StreamLayout& stream, DataSink& out, Progres
   return kOk;
 }
 
-Result StreamCopier::CopyCompressed(const StreamLayout& stream, DataSink& out, ProgressPort* progress,
+Result StreamCopier::CopyCompressed(const StreamLayout& stream, DataSink& out, Progress* progress,
                                     bool* incomplete) {
   const uint64_t cs = clusters_.ClusterSize();
   if (cs == 0) return kErrInvalidParameter;
@@ -231,7 +231,7 @@ Result StreamCopier::CopyCompressed(const StreamLayout& stream, DataSink& out, P
 }
 
 Result StreamCopier::CopyEncrypted(const StreamLayout& data, const StreamLayout& efs, DataSink& out,
-                                   ProgressPort* progress) {
+                                   Progress* progress) {
   const uint32_t cs = clusters_.ClusterSize();
   if (cs == 0) return kErrInvalidParameter;
   // The cipher text is whole clusters, from the start up to the first hole.

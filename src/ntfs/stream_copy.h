@@ -12,7 +12,7 @@
 
 namespace tovane {
 
-class ProgressPort;
+class Progress;
 
 class StreamCopier {
  public:
@@ -21,16 +21,16 @@ class StreamCopier {
   // Writes `stream`, cut to its data size. 0; a read or write error;
   // kResultDataIncomplete when parts of it could not be had (what could
   // be has been written, gaps as zeros).
-  Result Copy(const StreamLayout& stream, DataSink& out, ProgressPort* progress);
+  Result Copy(const StreamLayout& stream, DataSink& out, Progress* progress);
   // The raw form of an encrypted unnamed $DATA: a header, the $EFS value
   // (`efs`, when found), and the cipher text in 64 KiB segments. Without
   // $EFS, the cipher text alone.
-  Result CopyEncrypted(const StreamLayout& data, const StreamLayout& efs, DataSink& out, ProgressPort* progress);
+  Result CopyEncrypted(const StreamLayout& data, const StreamLayout& efs, DataSink& out, Progress* progress);
 
  private:
-  Result CopyRuns(const StreamLayout& stream, DataSink& out, ProgressPort* progress, bool* incomplete);
-  Result CopyCompressed(const StreamLayout& stream, DataSink& out, ProgressPort* progress, bool* incomplete);
-  Result WriteZeros(DataSink& out, uint64_t bytes, ProgressPort* progress);
+  Result CopyRuns(const StreamLayout& stream, DataSink& out, Progress* progress, bool* incomplete);
+  Result CopyCompressed(const StreamLayout& stream, DataSink& out, Progress* progress, bool* incomplete);
+  Result WriteZeros(DataSink& out, uint64_t bytes, Progress* progress);
 
   const ClusterReader& clusters_;
 };

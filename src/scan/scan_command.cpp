@@ -48,6 +48,7 @@ ScanOutcome ScanCommand::Run() {
   if (outcome == ScanOutcome::Completed) {
     CNTFSDrive& ntfs = scanned_.ntfs;
     ntfs.SetVolumeHandle(scanned_.volume);
+    ntfs.SetUnknownFolderText(UiString(kStrUnknown));
     ntfs.SetVolumeOrigin(0, 512, sameVolume);
     uint32_t recordCount = scanned_.recordCount;
     const Result result = ntfs.Initialize(&recordCount);

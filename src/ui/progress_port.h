@@ -2,19 +2,13 @@
 #include <cstdint>
 #include <string>
 
+#include "found/progress.h"
+
 namespace tovane {
 
-// A progress bar (the scan's upper bar, the copy bar beside Recovery).
-class ProgressPort {
- public:
-  virtual ~ProgressPort() = default;
-  virtual void SetRange(int64_t low, int64_t high) = 0;
-  virtual void SetStep(int64_t step) = 0;
-  virtual void StepIt() = 0;
-  virtual void SetPosition(int64_t position) = 0;
-  // Moves the position by `delta` (the copy bar counts bytes).
-  virtual void Advance(int64_t delta) = 0;
-};
+// A progress bar (the scan's upper bar, the copy bar beside Recovery) is a
+// Progress that the engines move.
+using ProgressPort = Progress;
 
 // A one-line text control: the count box, the position boxes, the filter.
 class TextPort {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/event_messages.h"
 #include "exfat/exfat_volume.h"
 #include "platform/result_codes.h"
 #include "platform/volume.h"
@@ -26,6 +27,7 @@ class RecordingSink : public ExfatEntrySink {
 
 struct ExfatRig {
   ScriptedMessages messages;
+  EventMessages events{&messages};
   MemoryProgress progress;
   std::atomic<bool> stop{false};
   ExfatVolume volume;
@@ -33,13 +35,13 @@ struct ExfatRig {
 
   explicit ExfatRig(VolumeHandle v) {
     volume.SetVolume(std::move(v));
-    volume.SetMessagePort(&messages);
+    volume.SetEventSink(&events);
     volume.SetStopFlag(&stop);
   }
   explicit ExfatRig(std::vector<uint8_t> bytes, bool writable = false, uint32_t sectorSize = 512)
       : memory(std::make_shared<MemoryVolume>(std::move(bytes), writable, sectorSize)) {
     volume.SetVolume(memory);
-    volume.SetMessagePort(&messages);
+    volume.SetEventSink(&events);
     volume.SetStopFlag(&stop);
   }
 

@@ -256,7 +256,7 @@ TEST(DirectoryScanTest, StopFinishesTheRootButEntersNoFolder) {
   ScanRig rig;
   StoppingProgress progress(1);  // the first slot of the root
   rig.drive.SetDrive(image.Volume(), kDriveX, true, &progress);
-  rig.drive.SetMessagePort(&rig.messages);
+  rig.drive.SetEventSink(&rig.events);
   ASSERT_EQ(rig.drive.LoadFAT(), kOk);
   // The free-cluster scan after it sees the stop at once.
   EXPECT_EQ(Names(rig.Scan("", /*freeScan=*/true)), (std::vector<std::string>{"$IRST.TXT", "$OLDER", "$AST.TXT"}));

@@ -131,7 +131,7 @@ TEST(FreeClusterScanTest, StopEndsItBeforeTheNextCluster) {
   ScanRig rig;
   StoppingProgress progress(1);  // after the first pair: clusters 2 and 3
   rig.drive.SetDrive(image.Volume(), kDriveX, true, &progress);
-  rig.drive.SetMessagePort(&rig.messages);
+  rig.drive.SetEventSink(&rig.events);
   ASSERT_EQ(rig.drive.LoadFAT(), kOk);
   rig.ScanFree();
   std::vector<std::string> clusters;

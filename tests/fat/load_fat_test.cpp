@@ -173,7 +173,7 @@ TEST(SectorAccessTest, FailuresAndWhatTheUserSees) {
     SCOPED_TRACE(c.what);
     ScanRig rig;
     rig.drive.SetDrive(std::make_shared<FaultVolume>(c.code), kDriveX, true, &rig.progress);
-    rig.drive.SetMessagePort(&rig.messages);
+    rig.drive.SetEventSink(&rig.events);
     uint8_t buffer[512] = {};
     EXPECT_FALSE(c.call(rig.drive, buffer));
     EXPECT_EQ(rig.drive.LastError(), c.code);

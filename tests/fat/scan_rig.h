@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/event_messages.h"
 #include "fat/fat_drive.h"
 #include "rows/row_maker.h"
 #include "scan/fat_rows.h"
@@ -46,6 +47,7 @@ struct ScanRig {
   MemoryText count;
   MemoryProgress progress;
   ScriptedMessages messages;
+  EventMessages events{&messages};
   CFATDrive drive;
   RowAppender appender{list, count};
   FatRowSink sink{appender, "", FatDriveRoot(kDriveX)};
@@ -54,7 +56,7 @@ struct ScanRig {
 
   Result Load(VolumeHandle volume) {
     drive.SetDrive(std::move(volume), kDriveX, true, &progress);
-    drive.SetMessagePort(&messages);
+    drive.SetEventSink(&events);
     return drive.LoadFAT();
   }
   // Rows of the free-cluster scan alone, added to what the list holds.

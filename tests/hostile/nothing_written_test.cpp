@@ -17,6 +17,7 @@
 
 #include <atomic>
 
+#include "ui/event_messages.h"
 #include "command_rig.h"
 #include "ntfs/ntfs_drive.h"
 #include "platform/data_sink.h"
@@ -161,7 +162,8 @@ TEST(NothingWrittenTest, VolumeInsideAWholeDiskImage) {
   ASSERT_FALSE(disk->Writable());
   CNTFSDrive drive;
   ScriptedMessages messages;
-  drive.SetPorts(&messages, nullptr);
+  EventMessages events(&messages);
+  drive.SetEventSink(&events);
   drive.SetVolumeHandle(MakeOffsetVolume(disk, 65536));
   drive.SetVolumeOrigin(0, 512, false);
   uint32_t count = 0;

@@ -1,3 +1,4 @@
+#include "ui/event_messages.h"
 #include "ntfs/ntfs_drive.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ struct Rig {
   CNTFSDrive drive;
   ScriptedMessages messages;
   MemoryWait wait;
+  EventMessages events{&messages, &wait};
   uint32_t count = 0;
   int result = -1;
 };
@@ -32,7 +34,7 @@ struct Rig {
 std::unique_ptr<Rig> Load(const ImageBuilder& image, bool writable = false) {
   auto rig = std::make_unique<Rig>();
   rig->volume = image.Volume(writable);
-  rig->drive.SetPorts(&rig->messages, &rig->wait);
+  rig->drive.SetEventSink(&rig->events);
   rig->drive.SetVolumeHandle(rig->volume);
   rig->drive.SetVolumeOrigin(0, 512, false);
   rig->result = rig->drive.Initialize(&rig->count);
@@ -128,7 +130,8 @@ TEST(NtfsDriveTest, VolumeStartPastAnyOffsetIsShown) {
   ImageBuilder image;
   CNTFSDrive drive;
   ScriptedMessages messages;
-  drive.SetPorts(&messages, nullptr);
+  EventMessages events(&messages);
+  drive.SetEventSink(&events);
   drive.SetVolumeHandle(image.Volume());
   drive.SetVolumeOrigin(UINT32_MAX, UINT32_MAX, false);
   uint32_t count = 0;
@@ -218,7 +221,8 @@ TEST(NtfsDriveTest, UnreadableMftRecordsArePassedOverAndCounted) {
   volume->FailReadsFrom(16 * 4096 + 20 * 1024);  // from record 20 on
   CNTFSDrive drive;
   ScriptedMessages messages;
-  drive.SetPorts(&messages, nullptr);
+  EventMessages events(&messages);
+  drive.SetEventSink(&events);
   drive.SetVolumeHandle(volume);
   drive.SetVolumeOrigin(0, 512, false);
   uint32_t count = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/event_messages.h"
 #include "ntfs/ntfs_drive.h"
 #include "platform/data_sink.h"
 #include "platform/result_codes.h"
@@ -23,6 +24,7 @@ struct LoadedImage {
   VolumeHandle volume;
   CNTFSDrive drive;
   ScriptedMessages messages;
+  EventMessages events{&messages};
   uint32_t records = 0;
   int result = -1;
 };
@@ -35,7 +37,7 @@ inline std::unique_ptr<LoadedImage> LoadImage(const std::string& path, uint64_t 
   VolumeHandle volume;
   if (OpenVolume(path, VolumeAccess::ReadOnly, &volume) != kOk) return nullptr;
   image->volume = offset == 0 ? volume : MakeOffsetVolume(volume, offset);
-  image->drive.SetPorts(&image->messages, nullptr);
+  image->drive.SetEventSink(&image->events);
   image->drive.SetVolumeHandle(image->volume);
   image->drive.SetVolumeOrigin(0, 512, false);
   image->result = image->drive.Initialize(&image->records);

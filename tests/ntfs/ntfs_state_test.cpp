@@ -8,6 +8,7 @@
 
 #include <map>
 
+#include "ui/event_messages.h"
 #include "ntfs_fixture_support.h"
 
 namespace tovane {
@@ -97,7 +98,8 @@ TEST(NtfsStateTest, AnUnreadableBitmapLeavesTheStatesUnknownAndTheScanGoesOn) {
   std::fill_n(bytes.begin() + static_cast<ptrdiff_t>(bitmapRecord), probe->drive.RecordSize(), uint8_t{0});
   CNTFSDrive drive;
   ScriptedMessages messages;
-  drive.SetPorts(&messages, nullptr);
+  EventMessages events(&messages);
+  drive.SetEventSink(&events);
   drive.SetVolumeHandle(std::make_shared<MemoryVolume>(std::move(bytes)));
   drive.SetVolumeOrigin(0, 512, false);
   uint32_t records = 0;

@@ -1,0 +1,21 @@
+#pragma once
+// How far a long piece of work has come: a scan through a volume, a copy of
+// a file. Engines move it; the front ends show it (a progress bar, a line on
+// the terminal) or not at all.
+
+#include <cstdint>
+
+namespace tovane {
+
+class Progress {
+ public:
+  virtual ~Progress() = default;
+  virtual void SetRange(int64_t low, int64_t high) = 0;
+  virtual void SetStep(int64_t step) = 0;
+  virtual void StepIt() = 0;
+  virtual void SetPosition(int64_t position) = 0;
+  // Moves the position by `delta` (a copy counts bytes).
+  virtual void Advance(int64_t delta) = 0;
+};
+
+}  // namespace tovane
