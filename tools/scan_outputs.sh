@@ -38,6 +38,7 @@ for image in "$fixtures"/*.img "$fixtures"/shared/*.dd "$fixtures"/shared/*.bin 
 	"$fixtures"/shared/*.raw "$fixtures"/disks/*.img; do
 	name=$(basename "${image%.*}")
 	[[ $image == */disks/* ]] && name=disk-$name
+	[[ $image == */shared/* ]] && name=shared-$name
 	# A disk with several volumes: each partition that holds one.
 	if [[ $image == */disks/* ]]; then
 		parts=$("$tovane" volumes "$image" --format tsv 2>/dev/null | awk -F'\t' 'NR > 1 && $1 ~ /^[0-9]+$/ { print $1 }')

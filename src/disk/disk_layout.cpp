@@ -105,13 +105,13 @@ void FindOverlaps(DiskLayout* layout) {
   }
 }
 
-void ProbePartitions(const VolumeHandle& disk, DiskLayout* layout) {
+void ProbePartitions(const VolumeHandle& disk, const FileSystemProbe& probe, DiskLayout* layout) {
   // Bounded by the partitions the walks listed: a 1 MiB entry array or
   // kMaxLogicalPartitions per extended partition.
   for (Partition& p : layout->partitions) {
     if (p.size == 0) continue;
     const VolumeHandle window = MakeOffsetVolume(disk, p.start, p.size);
-    if (const Result code = ProbeFileSystem(*window, &p.fs); code != kOk)
+    if (const Result code = probe(*window, &p.fs); code != kOk)
       layout->notes.push_back({LayoutNote::Kind::Unreadable, p.index, 0, static_cast<uint64_t>(code)});
     else if (p.fs.size > p.size)
       layout->notes.push_back({LayoutNote::Kind::FileSystemLarger, p.index, 0, p.fs.size});
@@ -127,35 +127,35 @@ size_t Recognised(const DiskLayout& layout) {
   }));
 }
 
-void Finish(const VolumeHandle& disk, DiskLayout* layout) {
+void Finish(const VolumeHandle& disk, const FileSystemProbe& probe, DiskLayout* layout) {
   ClipToDisk(disk->Size(), layout);
   FindOverlaps(layout);
-  ProbePartitions(disk, layout);
+  ProbePartitions(disk, probe, layout);
 }
 
 // The MBR's partitions at the disk's sector size; a disk image cannot tell
 // it, so one whose partitions hold nothing known at 512 bytes a sector but
 // do at 4096 is taken as a 4Kn disk's.
-void ReadMbrLayout(const VolumeHandle& disk, const MbrSector& mbr, DiskLayout* layout) {
+void ReadMbrLayout(const VolumeHandle& disk, const FileSystemProbe& probe, const MbrSector& mbr, DiskLayout* layout) {
   const uint32_t reported = disk->SectorSize();
   DiskLayout read = *layout;
   read.sectorSize = reported;
   ReadMbrPartitions(*disk, mbr, reported, &read.partitions, &read.notes);
-  Finish(disk, &read);
+  Finish(disk, probe, &read);
   if (reported == kSmallSector && Recognised(read) == 0) {
     DiskLayout large = *layout;
     large.sectorSize = kLargeSector;
     ReadMbrPartitions(*disk, mbr, kLargeSector, &large.partitions, &large.notes);
-    Finish(disk, &large);
+    Finish(disk, probe, &large);
     if (Recognised(large) > 0) read = std::move(large);
   }
   *layout = std::move(read);
 }
 
 // The source as one volume: what its first sectors hold.
-Result ReadAsVolume(const VolumeHandle& disk, DiskLayout* layout) {
+Result ReadAsVolume(const VolumeHandle& disk, const FileSystemProbe& probe, DiskLayout* layout) {
   Partition whole;
-  const Result code = ProbeFileSystem(*disk, &whole.fs);
+  const Result code = probe(*disk, &whole.fs);
   if (code != kOk) return code;
   whole.size = disk->Size() != 0 ? disk->Size() : whole.fs.size;
   layout->table = TableKind::None;
@@ -165,14 +165,14 @@ Result ReadAsVolume(const VolumeHandle& disk, DiskLayout* layout) {
 
 }  // namespace
 
-Result ReadDiskLayout(const VolumeHandle& disk, DiskLayout* out) {
+Result ReadDiskLayout(const VolumeHandle& disk, const FileSystemProbe& probe, DiskLayout* out) {
   *out = DiskLayout{};
   // The first sectors: the MBR, both places of a GPT header, a boot sector.
   std::vector<uint8_t> head;
   if (const Result code = ReadVolumeStart(*disk, &head); code != kOk) return code;
 
-  LabelPlace place;
-  const bool bootSector = IsVolumeBootSector(ProbeBootArea(head, &place).kind);
+  FileSystemInfo first;
+  const bool bootSector = probe(*disk, &first) == kOk && IsVolumeBootSector(first.kind);
   // An MBR without a single entry lists nothing: what holds the four zero
   // entries may as well be the end of a volume's boot code.
   MbrSector mbr;
@@ -189,13 +189,13 @@ Result ReadDiskLayout(const VolumeHandle& disk, DiskLayout* out) {
     isTable = ReadGpt(*disk, head, &table);
     if (isTable) {
       if (gptOnly) table.notes.insert(table.notes.begin(), {LayoutNote::Kind::GptWithoutProtectiveMbr});
-      Finish(disk, &table);
+      Finish(disk, probe, &table);
     }
   }
   // A hybrid MBR still lists partitions of its own beside the protective one.
   if (!isTable && hasMbr) {
     table.table = TableKind::Mbr;
-    ReadMbrLayout(disk, mbr, &table);
+    ReadMbrLayout(disk, probe, mbr, &table);
     isTable = true;
   }
   // A volume's boot sector may end in what reads as a table, and a boot
@@ -205,7 +205,7 @@ Result ReadDiskLayout(const VolumeHandle& disk, DiskLayout* out) {
     *out = std::move(table);
     return kOk;
   }
-  const Result code = ReadAsVolume(disk, out);
+  const Result code = ReadAsVolume(disk, probe, out);
   if (!bootSector) out->notes = std::move(table.notes);
   return code;
 }

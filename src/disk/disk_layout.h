@@ -69,10 +69,10 @@ struct DiskLayout {
 };
 
 // Reads the partition table of `disk` and tells each partition's file
-// system. Returns 0, or the read error of the disk's first sector. Every
+// system with `probe`. Returns 0, or the read error of the disk's first sector. Every
 // walk is bounded: at most kMaxLogicalPartitions logical partitions and an
 // entry array of at most kMaxGptEntryBytes.
-Result ReadDiskLayout(const VolumeHandle& disk, DiskLayout* out);
+Result ReadDiskLayout(const VolumeHandle& disk, const FileSystemProbe& probe, DiskLayout* out);
 
 inline constexpr int kMaxLogicalPartitions = 256;
 inline constexpr uint32_t kMaxGptEntryBytes = 1u << 20;

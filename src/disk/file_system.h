@@ -3,6 +3,7 @@
 // engines read, and by name those they cannot.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -46,33 +47,20 @@ bool EnginesRead(FileSystemKind kind);
 // signature at the end of a 4 or 8 KiB page.
 inline constexpr size_t kProbeBytes = 8192;
 
-// Where a volume keeps its label beyond the probed bytes, in bytes from the
-// volume's start.
-struct LabelPlace {
-  enum class Kind { None, NtfsVolumeRecord, FatRootFolder, ExFatRootFolder };
-  Kind kind = Kind::None;
-  uint64_t offset = 0;
-  uint32_t length = 0;
-};
-
-// Tells the file system from the first bytes of a volume (up to
-// kProbeBytes; fewer when the volume is smaller). Sets the size and the
-// label the boot area holds, and where a label kept elsewhere lies.
-FileSystemInfo ProbeBootArea(std::span<const uint8_t> head, LabelPlace* place);
-
-// The label in the bytes read at `place`; empty when there is none. For a
-// FAT volume the root folder's label entry, which is what Windows shows.
-std::string ParseLabel(LabelPlace::Kind kind, std::span<const uint8_t> bytes);
+// Tells the file systems no engine reads, from the first bytes of a volume
+// (up to kProbeBytes): nothing but zeros (Empty), BitLocker, ReFS, ext2/3/4,
+// Linux swap, with the size and label they hold; Unknown otherwise.
+FileSystemInfo ProbeOtherFileSystems(std::span<const uint8_t> head);
 
 // Reads the first kProbeBytes of `volume`: fewer when it is smaller, or
 // (when it cannot tell its size) the largest power of two from 512 that it
 // delivers. Returns 0 or the read error.
 Result ReadVolumeStart(Volume& volume, std::vector<uint8_t>* head);
 
-// Reads the start of `volume` (a partition window or a whole volume) and
-// tells its file system, with its label. Returns 0, or the read error of the
-// first sector (the info then stays Unknown). A label that cannot be read is
-// left empty.
-Result ProbeFileSystem(Volume& volume, FileSystemInfo* out);
+// Tells the file system of a volume (a partition window or a whole volume)
+// with its label: the finding layer's probe, which knows the engines.
+// Returns 0, or the read error of the first sector (the info then stays
+// Unknown).
+using FileSystemProbe = std::function<Result(Volume& volume, FileSystemInfo* out)>;
 
 }  // namespace tovane

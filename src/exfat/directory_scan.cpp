@@ -31,7 +31,7 @@ struct ExfatVolume::Folder {
   bool noFatChain = false;
   bool deleted = false;  // deleted itself, or inside a deleted folder
   bool isRoot = false;
-  std::string path;
+  FolderId id = kRootFolder;
 };
 
 // The bytes of a folder whose clusters are known, as one run of 32-byte
@@ -112,7 +112,7 @@ class ExfatVolume::DirectoryStream {
   int m_error = kOk;
 };
 
-Result ExfatVolume::ScanDirectories(ExfatEntrySink& sink, Progress* progress) {
+Result ExfatVolume::ScanDirectories(ExfatEntrySink& sink, FolderTable& folders, Progress* progress) {
   if (!m_loaded) return kResultNotThisFs;
   try {
     m_dirClusters.assign(static_cast<size_t>((uint64_t{m_boot.clusterCount} + 7) / 8), 0);
@@ -123,12 +123,13 @@ Result ExfatVolume::ScanDirectories(ExfatEntrySink& sink, Progress* progress) {
   Folder root;
   root.firstCluster = m_boot.rootCluster;
   root.isRoot = true;
-  const Result code = ScanFolder(root, 0, sink, progress);
+  const Result code = ScanFolder(root, 0, sink, folders, progress);
   if (progress) progress->SetPosition(0);
   return code;
 }
 
-Result ExfatVolume::ScanFolder(const Folder& folder, int depth, ExfatEntrySink& sink, Progress* progress) {
+Result ExfatVolume::ScanFolder(const Folder& folder, int depth, ExfatEntrySink& sink, FolderTable& folders,
+                               Progress* progress) {
   if (Stopped()) return kOk;
   if (depth > kMaxDirectoryDepth) {
     if (!m_depthReported) ReportKind(m_events, EngineEventKind::DirectoryUnreadable);
@@ -207,20 +208,21 @@ Result ExfatVolume::ScanFolder(const Folder& folder, int depth, ExfatEntrySink& 
       }
       i += entries - 1;
 
-      const std::string path = folder.path.empty() ? entry.name : folder.path + "\\" + entry.name;
       if (!folder.deleted && entry.inUse) {
         if (entry.isDirectory)
-          subfolders.push_back({entry.firstCluster, entry.dataLength, entry.noFatChain, false, false, path});
+          subfolders.push_back({entry.firstCluster, entry.dataLength, entry.noFatChain, false, false,
+                                folders.Add(folder.id, entry.name)});
         continue;
       }
       // Deleted, or inside a deleted folder. A first cluster in use belongs
       // to another file now; a file without data has nothing to recover.
       if (!IsFree(entry.firstCluster) || (!entry.isDirectory && entry.dataLength == 0)) continue;
-      entry.folder = folder.path;
+      entry.parent = folder.id;
+      if (entry.isDirectory) entry.self = folders.Add(folder.id, entry.name);
       entry.recoverability = JudgeEntry(entry);
       sink.OnEntry(entry);
       if (entry.isDirectory)
-        subfolders.push_back({entry.firstCluster, entry.dataLength, entry.noFatChain, true, false, path});
+        subfolders.push_back({entry.firstCluster, entry.dataLength, entry.noFatChain, true, false, entry.self});
     }
   }
   if (failure != kOk)
@@ -230,7 +232,7 @@ Result ExfatVolume::ScanFolder(const Folder& folder, int depth, ExfatEntrySink& 
   clusters.shrink_to_fit();
   for (const Folder& sub : subfolders) {
     if (Stopped()) break;
-    ScanFolder(sub, depth + 1, sink, progress);
+    ScanFolder(sub, depth + 1, sink, folders, progress);
   }
   return kOk;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "found/folder_table.h"
 #include "platform/recoverability.h"
 
 namespace tovane {
@@ -22,10 +23,11 @@ struct ExfatStamp {
 
 struct ExfatEntry {
   std::string name;           // UTF-8, every character of the stored name
-  // The folder below the root, its names joined by '\', no leading
-  // backslash; empty for the root. Unset by a free-cluster scan
-  // (folderUnknown) and by ReadEntrySet, which knows only the set.
-  std::string folder;
+  // The folder it lies in: kUnknownFolder for a free-cluster scan's find
+  // (folderUnknown); unset by ReadEntrySet, which knows only the set. A
+  // folder's `self` is the folder its entries lie in.
+  FolderId parent = kRootFolder;
+  FolderId self = kNoFolder;
   bool folderUnknown = false;
   bool isDirectory = false;
   bool inUse = false;         // the set's in-use bits are set (a set inside a deleted folder)

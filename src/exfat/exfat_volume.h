@@ -68,7 +68,7 @@ class ExfatVolume {
   // deleted folder held went with it and is listed too. A directory that
   // cannot be read is reported (strings 119, 120) and passed over. 0, or
   // the error of a read that ended the scan.
-  Result ScanDirectories(ExfatEntrySink& sink, Progress* progress);
+  Result ScanDirectories(ExfatEntrySink& sink, FolderTable& folders, Progress* progress);
   // The free-cluster scan: entry sets in free clusters that the directory
   // scan did not reach as a folder's clusters, listed with folderUnknown.
   // Only sets whose SetChecksum and NameHash match and whose fields fit the
@@ -158,7 +158,7 @@ class ExfatVolume {
   bool Stopped() const { return m_stop && m_stop->load(); }
   void ShowError(Result code);
   bool NameHashMatches(std::span<const uint8_t> set, const std::vector<char16_t>& name) const;
-  Result ScanFolder(const Folder& folder, int depth, ExfatEntrySink& sink, Progress* progress);
+  Result ScanFolder(const Folder& folder, int depth, ExfatEntrySink& sink, FolderTable& folders, Progress* progress);
   void MarkDirCluster(uint32_t cluster);
   bool IsDirCluster(uint32_t cluster) const;
   void ResetFatCache();

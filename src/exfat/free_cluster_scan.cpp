@@ -124,7 +124,7 @@ Result ExfatVolume::ScanFreeClusters(ExfatEntrySink& sink, Progress* progress) {
       // data has nothing to recover.
       if (!IsFree(entry.firstCluster) || (!entry.isDirectory && entry.dataLength == 0)) continue;
       entry.folderUnknown = true;
-      entry.folder.clear();
+      entry.parent = kUnknownFolder;
       entry.setCluster = cluster;
       entry.setOffset = offset;
       entry.recoverability = JudgeEntry(entry);

@@ -21,6 +21,10 @@ ShortEntry ParseShortEntry(std::span<const uint8_t> slot, FatType type) {
   e.firstCluster = type == FatType::Fat32 ? ((uint32_t{r.U16(kSlotClusterHigh)} << 16) | low) & 0x0FFFFFFF : low;
   e.writeTime = r.U16(kSlotWriteTime);
   e.writeDate = r.U16(kSlotWriteDate);
+  e.createTenths = r.U8(kSlotCreateTenths);
+  e.createTime = r.U16(kSlotCreateTime);
+  e.createDate = r.U16(kSlotCreateDate);
+  e.accessDate = r.U16(kSlotAccessDate);
   e.size = r.U32(kSlotFileSize);
   return e;
 }

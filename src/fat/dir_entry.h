@@ -16,6 +16,10 @@ inline constexpr size_t kSlotName = 0;        // 8 bytes, blank-padded
 inline constexpr size_t kSlotExtension = 8;   // 3 bytes, blank-padded
 inline constexpr size_t kSlotAttribute = 11;
 inline constexpr size_t kSlotNtReserved = 12;  // LDIR_Type in a long-name part
+inline constexpr size_t kSlotCreateTenths = 13;
+inline constexpr size_t kSlotCreateTime = 14;
+inline constexpr size_t kSlotCreateDate = 16;
+inline constexpr size_t kSlotAccessDate = 18;
 inline constexpr size_t kSlotClusterHigh = 20;
 inline constexpr size_t kSlotWriteTime = 22;
 inline constexpr size_t kSlotWriteDate = 24;
@@ -45,6 +49,10 @@ struct ShortEntry {
   uint32_t firstCluster = 0;
   uint16_t writeTime = 0;
   uint16_t writeDate = 0;
+  uint8_t createTenths = 0;
+  uint16_t createTime = 0;
+  uint16_t createDate = 0;
+  uint16_t accessDate = 0;
   uint32_t size = 0;
 };
 

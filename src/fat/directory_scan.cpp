@@ -26,14 +26,16 @@ constexpr uint8_t kAttrNotAnEntry = 0xC0;
 
 }  // namespace
 
-void CFATDrive::ScanDirectories(FatEntrySink& sink) {
+void CFATDrive::ScanDirectories(FatEntrySink& sink, FolderTable& folders) {
   m_sink = &sink;
+  m_folders = &folders;
   switch (Type()) {
-    case FatType::Fat12: ScanDirectory12(0, {}, true, false); break;
-    case FatType::Fat16: ScanDirectory16(0, {}, true, false); break;
-    case FatType::Fat32: ScanDirectory32(RootCluster(), {}, true, false); break;
+    case FatType::Fat12: ScanDirectory12(0, kRootFolder, true, false); break;
+    case FatType::Fat16: ScanDirectory16(0, kRootFolder, true, false); break;
+    case FatType::Fat32: ScanDirectory32(RootCluster(), kRootFolder, true, false); break;
   }
   m_sink = nullptr;
+  m_folders = nullptr;
 }
 
 void CFATDrive::Hand(FatEntry& entry) {
@@ -41,24 +43,24 @@ void CFATDrive::Hand(FatEntry& entry) {
   if (m_sink) m_sink->OnEntry(entry);
 }
 
-void CFATDrive::ScanDirectory12(uint16_t firstCluster, const std::string& path, bool isTop, bool insideDeleted) {
-  ScanDirectory(firstCluster, path, isTop, insideDeleted);
+void CFATDrive::ScanDirectory12(uint16_t firstCluster, FolderId folder, bool isTop, bool insideDeleted) {
+  ScanDirectory(firstCluster, folder, isTop, insideDeleted);
 }
 
-void CFATDrive::ScanDirectory16(uint16_t firstCluster, const std::string& path, bool isTop, bool insideDeleted) {
-  ScanDirectory(firstCluster, path, isTop, insideDeleted);
+void CFATDrive::ScanDirectory16(uint16_t firstCluster, FolderId folder, bool isTop, bool insideDeleted) {
+  ScanDirectory(firstCluster, folder, isTop, insideDeleted);
 }
 
-void CFATDrive::ScanDirectory32(uint32_t firstCluster, const std::string& path, bool isTop, bool insideDeleted) {
-  ScanDirectory(firstCluster, path, isTop, insideDeleted);
+void CFATDrive::ScanDirectory32(uint32_t firstCluster, FolderId folder, bool isTop, bool insideDeleted) {
+  ScanDirectory(firstCluster, folder, isTop, insideDeleted);
 }
 
-void CFATDrive::ScanSubdirectory(uint32_t firstCluster, const std::string& path, bool insideDeleted) {
+void CFATDrive::ScanSubdirectory(uint32_t firstCluster, FolderId folder, bool insideDeleted) {
   ++m_depth;
   switch (Type()) {
-    case FatType::Fat12: ScanDirectory12(static_cast<uint16_t>(firstCluster), path, false, insideDeleted); break;
-    case FatType::Fat16: ScanDirectory16(static_cast<uint16_t>(firstCluster), path, false, insideDeleted); break;
-    case FatType::Fat32: ScanDirectory32(firstCluster, path, false, insideDeleted); break;
+    case FatType::Fat12: ScanDirectory12(static_cast<uint16_t>(firstCluster), folder, false, insideDeleted); break;
+    case FatType::Fat16: ScanDirectory16(static_cast<uint16_t>(firstCluster), folder, false, insideDeleted); break;
+    case FatType::Fat32: ScanDirectory32(firstCluster, folder, false, insideDeleted); break;
   }
   --m_depth;
 }
@@ -124,8 +126,8 @@ bool CFATDrive::ReadDirectory(uint32_t firstCluster, bool wholeChain, std::vecto
   return true;
 }
 
-void CFATDrive::ScanDirectory(uint32_t firstCluster, const std::string& path, bool isTop, bool insideDeleted) {
-  if (g_stopScan) return;
+void CFATDrive::ScanDirectory(uint32_t firstCluster, FolderId folder, bool isTop, bool insideDeleted) {
+  if (Stopped()) return;
   const FatType type = Type();
   const bool fixedRoot = isTop && type != FatType::Fat32;
   if (isTop) {
@@ -188,9 +190,19 @@ void CFATDrive::ScanDirectory(uint32_t firstCluster, const std::string& path, bo
     m_progressBar->SetStep(1);
   }
 
-  // The folder below the root that the entries of this directory are in,
-  // and the path of a subfolder of it.
-  const auto below = [&path](const std::string& name) { return path.empty() ? name : path + "\\" + name; };
+  // A subfolder of this directory, in the table.
+  const auto below = [&](const std::string& name) {
+    return m_folders != nullptr ? m_folders->Add(folder, name) : kUnknownFolder;
+  };
+  // Where slot `i` lies on the volume.
+  const uint32_t bytesPerCluster = BytesPerCluster();
+  const auto slotOffset = [&](size_t i) -> uint64_t {
+    const uint64_t at = uint64_t{i} * kSlotSize;
+    if (fixedRoot) return uint64_t{m_geometry.firstRootSector} * BytesPerSector() + at;
+    const size_t k = static_cast<size_t>(at / bytesPerCluster);
+    const uint32_t cluster = k < chain.size() ? chain[k] : 0;
+    return uint64_t{ClusterToSector(cluster)} * BytesPerSector() + at % bytesPerCluster;
+  };
   LongNameCollector longName;
   const std::span<const uint8_t> bytes(buffer);
   for (size_t i = 0; i < slotCount; ++i) {  // bounded by the directory's size
@@ -207,19 +219,28 @@ void CFATDrive::ScanDirectory(uint32_t firstCluster, const std::string& path, bo
     const ShortEntry entry = ParseShortEntry(slot, type);
     const bool isDirectory = entry.kind == ShortKind::Directory;
     std::string name;
-    if (entry.kind != ShortKind::Label) name = longName.EndsBefore(i) ? longName.Name() : ShortDisplayName(slot);
+    const bool longNamed = longName.EndsBefore(i);
+    if (entry.kind != ShortKind::Label) name = longNamed ? longName.Name() : ShortDisplayName(slot);
+    const int longSlots = longNamed ? longName.parts() : 0;
     longName.Clear();
 
     FatEntry found;
     found.name = name;
-    found.folder = path;
+    found.parent = folder;
     found.isDirectory = isDirectory;
     found.size = entry.size;
     found.writeDate = entry.writeDate;
     found.writeTime = entry.writeTime;
+    found.createDate = entry.createDate;
+    found.createTime = entry.createTime;
+    found.createTenths = entry.createTenths;
+    found.accessDate = entry.accessDate;
     found.attribute = entry.attribute;
     found.firstCluster = entry.firstCluster;
     found.type = type;
+    found.entryOffset = slotOffset(i);
+    found.folderCluster = fixedRoot ? 0 : firstCluster;
+    found.longSlots = static_cast<uint8_t>(longSlots);
 
     bool asDeleted = entry.firstByte == kSlotDeleted;
     if (!asDeleted) {
@@ -229,8 +250,9 @@ void CFATDrive::ScanDirectory(uint32_t firstCluster, const std::string& path, bo
           // tree of which only the top entry was marked deleted, or none) is
           // listed, and what it holds went with it.
           const bool freed = m_fat.IsFree(entry.firstCluster);
+          found.self = below(name);
           if (freed && !name.empty()) Hand(found);
-          ScanSubdirectory(entry.firstCluster, below(name), insideDeleted || freed);
+          ScanSubdirectory(entry.firstCluster, found.self, insideDeleted || freed);
         }
       } else {
         // A file that still looks live inside a deleted folder went with it.
@@ -240,9 +262,10 @@ void CFATDrive::ScanDirectory(uint32_t firstCluster, const std::string& path, bo
     if (!asDeleted) continue;
     if (!isDirectory && entry.size == 0) continue;
     if (!IsDataCluster(entry.firstCluster)) continue;
+    if (isDirectory) found.self = below(name);
     // A first cluster in use now belongs to another file.
     if (m_fat.IsFree(entry.firstCluster) && !name.empty()) Hand(found);
-    if (isDirectory) ScanSubdirectory(entry.firstCluster, below(name), true);
+    if (isDirectory) ScanSubdirectory(entry.firstCluster, found.self, true);
   }
 
   if (isTop && m_progressBar) m_progressBar->SetPosition(0);

@@ -52,6 +52,10 @@ class CFATDrive {
   // to 512 for LoadFAT's probe; the previous geometry stays until then.
   void SetDrive(VolumeHandle volume, uint8_t driveNumber, bool directIo, Progress* progress);
   void SetEventSink(EventSink* events) { m_events = events; }
+  // The flag the scans poll to stop (g_stopScan unless set), and the
+  // progress they move (may be null).
+  void SetStopFlag(const std::atomic<bool>* stop) { m_stop = stop != nullptr ? stop : &g_stopScan; }
+  void SetProgress(Progress* progress) { m_progressBar = progress; }
 
   // Reads the boot sector (trying sector sizes of 512 up to 16384 bytes),
   // decides the type, derives the geometry and loads the first FAT.
@@ -73,19 +77,20 @@ class CFATDrive {
   void ShowSystemError(Result code);
 
   // The directory scan from the root: every deleted entry whose first
-  // cluster is free goes to `sink`. Call after LoadFAT returned 0.
-  void ScanDirectories(FatEntrySink& sink);
+  // cluster is free goes to `sink`, every folder it passes into `folders`.
+  // Call after LoadFAT returned 0.
+  void ScanDirectories(FatEntrySink& sink, FolderTable& folders);
   // The free-cluster scan: every free cluster of the volume, in ascending
   // order, examined for deleted entries, which go to `sink`.
   void ScanFreeClusters(FatEntrySink& sink);
 
-  // Scans one directory and, recursively, its subdirectories. `path` is the
-  // folder path below the root (empty for the root). `isTop` marks the root
+  // Scans one directory and, recursively, its subdirectories. `folder` is
+  // the directory's folder in the table (the root's for the root). `isTop` marks the root
   // call (it drives the progress bar and, on FAT12 and FAT16, means the
   // fixed root area); `insideDeleted` a directory within a deleted folder.
-  void ScanDirectory12(uint16_t firstCluster, const std::string& path, bool isTop, bool insideDeleted);
-  void ScanDirectory16(uint16_t firstCluster, const std::string& path, bool isTop, bool insideDeleted);
-  void ScanDirectory32(uint32_t firstCluster, const std::string& path, bool isTop, bool insideDeleted);
+  void ScanDirectory12(uint16_t firstCluster, FolderId folder, bool isTop, bool insideDeleted);
+  void ScanDirectory16(uint16_t firstCluster, FolderId folder, bool isTop, bool insideDeleted);
+  void ScanDirectory32(uint32_t firstCluster, FolderId folder, bool isTop, bool insideDeleted);
 
   void ScanFreeClusters12();
   void ScanFreeClusters16();
@@ -163,18 +168,31 @@ class CFATDrive {
   // live file has taken since. 0, kResultFatUnreadable, or kResultVolumeChanged
   // when the FAT no longer has the size it had.
   Result RefreshFat();
-  // Erases one row's traces: for a free-cluster row (slotCluster != 0) its
-  // 32-byte directory slot; otherwise the data sectors recovery would read
-  // and the first cluster's FAT entry (set to end of chain in every FAT
-  // copy). 0; kResultFatNotWritten when the FAT could not be written; a
-  // system error; kErrInvalidParameter for a slot or cluster outside the
-  // volume (nothing is written then).
-  Result WipeEntry(uint32_t firstCluster, uint32_t size, uint32_t slotCluster, uint32_t slotOffset,
-                   Progress* progress);
+  // Erases an entry of the directory scan for good: the clusters recovery
+  // would read, where they are free now (a folder's first cluster, which
+  // holds what it listed), then the `longSlots` long-name slots before the
+  // entry and the entry itself, all but their deleted mark. The FAT is not
+  // written. 0; kResultRecordUnusable when the entry at `entryOffset` is no
+  // longer the one listed (nothing written); kErrInvalidParameter for an
+  // offset no slot has; a read or write error.
+  Result WipeDirectoryEntry(uint32_t firstCluster, uint64_t entryOffset, uint32_t folderCluster, uint8_t longSlots,
+                            uint64_t size, bool isDirectory, Progress* progress);
+  // Erases an entry the free-cluster scan found: its 32-byte slot and the
+  // long-name slots before it in the same cluster become zeros. 0;
+  // kErrInvalidParameter for a slot outside the volume (nothing written);
+  // a read or write error.
+  Result WipeFreeSlot(uint32_t slotCluster, uint32_t slotOffset, uint8_t longSlots);
 
  private:
   Result ReadFatImage(std::vector<uint8_t>* image);
   bool WriteClusters(uint32_t first, uint32_t count, const uint8_t* buffer);
+  // The wipe's parts: the free clusters of the deleted-data sequence
+  // zeroed; one slot erased in place (a long-name slot only where one still
+  // stands: kResultRecordUnusable otherwise); the byte offset of the slot
+  // before the one at `offset` in its folder (0: none).
+  Result ZeroDeletedData(uint32_t firstCluster, uint64_t size, bool isDirectory, Progress* progress);
+  Result EraseSlotAt(uint64_t offset, bool longNamePart);
+  uint64_t SlotBefore(uint64_t offset, uint32_t folderCluster);
   // The runs of consecutive free clusters, read ahead of the scan in one
   // request each; `first` and `count` say which clusters `bytes` holds.
   struct FreeRun {
@@ -195,8 +213,8 @@ class CFATDrive {
   uint32_t ReadClusterRunQuietly(uint32_t first, uint32_t count, uint8_t* buffer);
   uint32_t MaxClustersPerRequest() const;
 
-  void ScanDirectory(uint32_t firstCluster, const std::string& path, bool isTop, bool insideDeleted);
-  void ScanSubdirectory(uint32_t firstCluster, const std::string& path, bool insideDeleted);
+  void ScanDirectory(uint32_t firstCluster, FolderId folder, bool isTop, bool insideDeleted);
+  void ScanSubdirectory(uint32_t firstCluster, FolderId folder, bool insideDeleted);
   bool ReadRootArea(std::vector<uint8_t>* buffer);
   // Reads a directory's clusters, `chain` receiving their numbers; false
   // when a read failed, with `buffer` cut to the clusters read before it.
@@ -241,11 +259,14 @@ class CFATDrive {
   VolumeHandle m_volume;
 
   EventSink* m_events = nullptr;
+  const std::atomic<bool>* m_stop = &g_stopScan;
+  bool Stopped() const { return m_stop->load(); }
   uint32_t m_lastCluster = 0;
   Result m_lastError = kOk;
 
   // State of one scan.
   FatEntrySink* m_sink = nullptr;
+  FolderTable* m_folders = nullptr;
   // Directories already scanned, by first cluster and whether they were
   // entered from within a deleted folder: each is read at most once in
   // either way, so a tree that leads back into itself ends.

@@ -124,9 +124,14 @@ void CFATDrive::ExamineFreeCluster(uint32_t cluster, std::span<const uint8_t> by
     // Only plain archived files are looked for: anything else in a free
     // cluster is more likely noise than an entry.
     std::string name;
+    int longSlots = 0;
     if (slot[kSlotAttribute] == kAttrArchive) {
-      if (longName.EndsBefore(i)) name = longName.Name();
-      else if (PlausibleSecondByte(slot[1])) name = ShortDisplayName(slot);
+      if (longName.EndsBefore(i)) {
+        name = longName.Name();
+        longSlots = longName.parts();
+      } else if (PlausibleSecondByte(slot[1])) {
+        name = ShortDisplayName(slot);
+      }
     }
     longName.Clear();
     if (name.empty()) continue;
@@ -137,10 +142,16 @@ void CFATDrive::ExamineFreeCluster(uint32_t cluster, std::span<const uint8_t> by
     if (entry.size == 0 || !IsDataCluster(entry.firstCluster)) continue;
     FatEntry found;
     found.name = std::move(name);
+    found.parent = kUnknownFolder;
     found.inFreeCluster = true;
     found.size = entry.size;
     found.writeDate = entry.writeDate;
     found.writeTime = entry.writeTime;
+    found.createDate = entry.createDate;
+    found.createTime = entry.createTime;
+    found.createTenths = entry.createTenths;
+    found.accessDate = entry.accessDate;
+    found.longSlots = static_cast<uint8_t>(longSlots);
     found.attribute = entry.attribute;
     found.firstCluster = entry.firstCluster;
     found.type = type;
@@ -163,7 +174,7 @@ void CFATDrive::ScanFreeClusters12() {
   StartFreeRuns(std::min<uint32_t>(2 * pairs, m_lastCluster + 1), &run);
   bool stop = false;
   for (uint32_t k = 1; k < pairs && !stop; ++k) {
-    if (g_stopScan) break;
+    if (Stopped()) break;
     for (const uint32_t cluster : {2 * k, 2 * k + 1}) {
       if (cluster > m_lastCluster || !m_fat.IsFree(cluster)) continue;
       const auto bytes = FreeClusterBytes(cluster, &run);
@@ -192,7 +203,7 @@ void CFATDrive::ScanFreeClustersWide() {
   FreeRun run;
   StartFreeRuns(end, &run);
   for (uint32_t cluster = 2; cluster < end; ++cluster) {
-    if (g_stopScan) break;
+    if (Stopped()) break;
     if (m_fat.IsFree(cluster)) {
       const auto bytes = FreeClusterBytes(cluster, &run);
       if (bytes.empty()) break;

@@ -18,4 +18,13 @@ class Progress {
   virtual void Advance(int64_t delta) = 0;
 };
 
+// Two numbers a long scan shows beside its progress: how far it has come
+// and how far it goes (the full scan: records examined of the volume's
+// clusters).
+class ScanCounters {
+ public:
+  virtual ~ScanCounters() = default;
+  virtual void SetCounts(uint64_t done, uint64_t total) = 0;
+};
+
 }  // namespace tovane

@@ -32,7 +32,10 @@ bool DeletedRecords::Add(uint32_t index, const FileDetail& d) {
     e.overwrittenBytes = d.recoverability.overwrittenBytes;
     e.dataBytes = d.recoverability.dataBytes;
     e.parentReference = d.parentReference;
+    e.creationTime = d.creationTime;
     e.modificationTime = d.modificationTime;
+    e.mftChangeTime = d.mftChangeTime;
+    e.accessTime = d.accessTime;
     e.index = index;
     e.dosAttributes = d.dosAttributes;
     e.nameFlags = d.nameFlags;
@@ -55,7 +58,10 @@ void DeletedRecords::Get(size_t i, FileDetail* d) const {
   const Entry& e = entries_[i];
   d->Clear();
   d->name.assign(names_, e.nameAt, e.nameLength);
+  d->creationTime = e.creationTime;
   d->modificationTime = e.modificationTime;
+  d->mftChangeTime = e.mftChangeTime;
+  d->accessTime = e.accessTime;
   d->dosAttributes = e.dosAttributes;
   d->nameFlags = e.nameFlags;
   d->size = e.size;

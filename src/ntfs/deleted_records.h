@@ -21,8 +21,8 @@ class DeletedRecords {
 
   uint32_t Index(size_t i) const { return entries_[i].index; }
   // The record's details as the scan found them, with the state of its
-  // data; its path and times but the modification time are left empty
-  // (recovery reads the record again).
+  // data and its four times; its path is left empty (the scan places it
+  // in the folder table).
   void Get(size_t i, FileDetail* detail) const;
 
  private:
@@ -31,7 +31,10 @@ class DeletedRecords {
     uint64_t overwrittenBytes;
     uint64_t dataBytes;  // what overwrittenBytes is a share of
     uint64_t parentReference;
+    uint64_t creationTime;
     uint64_t modificationTime;
+    uint64_t mftChangeTime;
+    uint64_t accessTime;
     uint32_t index;
     uint32_t dosAttributes;
     uint32_t nameFlags;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "found/folder_table.h"
 #include "platform/recoverability.h"
 
 namespace tovane {
@@ -11,8 +12,13 @@ namespace tovane {
 struct FileDetail {
   std::string name;  // UTF-8; empty when the record has no usable name
   // Parent folders joined by '\', no leading backslash; "." for the root
-  // directory; "<不明>" alone or in front when the walk could not finish.
+  // directory; "<不明>" alone or in front when the walk could not finish. Left empty
+  // by the scan, which places the record in its folder table instead:
+  // `parent` is the folder it lies in, and a folder's `self` the one its
+  // records name as their parent.
   std::string path;
+  FolderId parent = kUnknownFolder;
+  FolderId self = kNoFolder;
   // UTC file times of $STANDARD_INFORMATION. The list shows the
   // modification time; recovery restores creation, modification and access.
   uint64_t creationTime = 0;
@@ -47,6 +53,8 @@ struct FileDetail {
   void Clear() {
     name.clear();
     path.clear();
+    parent = kUnknownFolder;
+    self = kNoFolder;
     creationTime = modificationTime = mftChangeTime = accessTime = 0;
     dosAttributes = nameFlags = 0;
     size = 0;

@@ -15,6 +15,68 @@ void FolderIndex::Clear() {
   std::string().swap(names_);
   std::vector<int32_t>().swap(cachedAt_);
   std::vector<std::string>().swap(cached_);
+  Forget();
+}
+
+void FolderIndex::Forget() {
+  std::vector<FolderId>().swap(direct_);
+  std::vector<FolderId>().swap(node_);
+}
+
+FolderId FolderIndex::FolderOf(uint64_t parentReference, FolderTable& table) {
+  const Entry* first = Find(RecordNumber(parentReference));
+  if (first == nullptr) return kUnknownFolder;
+  if (direct_.size() != entries_.size()) {
+    direct_.assign(entries_.size(), kNoFolder);
+    node_.assign(entries_.size(), kNoFolder);
+  }
+  const auto placeOf = [this](const Entry* e) { return static_cast<size_t>(e - entries_.data()); };
+  const auto nameOf = [this](const Entry* e) { return std::string_view(names_).substr(e->nameAt, e->nameLength); };
+  if (direct_[placeOf(first)] != kNoFolder) return direct_[placeOf(first)];
+
+  // The walk of BuildPath, up to the root, to a folder already placed, or
+  // to where it breaks off. Folders placed on a walk that reached the root
+  // are kept for every later walk; a walk that broke off depends on where
+  // it started (a cycle is found where it comes round), so only its answer
+  // for the folder asked is kept.
+  std::vector<const Entry*> chain;
+  std::vector<uint64_t> seen;
+  FolderId base = kUnknownFolder;
+  bool complete = false;
+  uint64_t reference = parentReference;
+  for (;;) {
+    const uint64_t index = RecordNumber(reference);
+    const Entry* folder = Find(index);
+    if (folder == nullptr || chain.size() == kMaxPathDepth || std::find(seen.begin(), seen.end(), index) != seen.end())
+      break;
+    if (node_[placeOf(folder)] != kNoFolder) {
+      base = node_[placeOf(folder)];
+      complete = true;
+      break;
+    }
+    if (RecordNumber(folder->parent) == index) {
+      if (chain.empty()) {
+        // Asked for a root itself: what lies in it lies in the root, or in
+        // a folder of that name where the root-like record has another.
+        const FolderId id = nameOf(folder) == "." ? kRootFolder : table.Add(kRootFolder, nameOf(folder));
+        direct_[placeOf(folder)] = id;
+        return id;
+      }
+      base = kRootFolder;
+      complete = true;
+      break;
+    }
+    chain.push_back(folder);
+    seen.push_back(index);
+    reference = folder->parent;
+  }
+  FolderId id = base;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    id = table.Add(id, nameOf(*it));
+    if (complete) node_[placeOf(*it)] = id;
+  }
+  direct_[placeOf(first)] = id;
+  return id;
 }
 
 bool FolderIndex::Add(uint64_t record, uint64_t parentReference, uint16_t sequence, std::span<const uint8_t> name) {

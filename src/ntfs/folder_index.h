@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "found/folder_table.h"
+
 namespace tovane {
 
 class FolderIndex {
@@ -33,6 +35,12 @@ class FolderIndex {
   // The same, remembering each folder's path: the scan asks once per
   // deleted record, and many share a folder.
   void CachedPath(uint64_t parentReference, const std::string& unknown, std::string* path);
+  // The folder of `table` whose path is the one BuildPath gives, made the
+  // first time a folder is asked for and remembered: the scan asks once per
+  // deleted record, and a path is built as text only where it is shown.
+  // Call Forget when the table is cleared.
+  FolderId FolderOf(uint64_t parentReference, FolderTable& table);
+  void Forget();
 
  private:
   struct Entry {
@@ -50,6 +58,11 @@ class FolderIndex {
   // sequence number plays no part in the walk).
   std::vector<int32_t> cachedAt_;
   std::vector<std::string> cached_;
+  // Folders of the table by the folder's place in entries_: the folder a
+  // record names as its parent (`direct_`), and the folder as a walk up
+  // that reached the root passes it (`node_`).
+  std::vector<FolderId> direct_;
+  std::vector<FolderId> node_;
 };
 
 }  // namespace tovane

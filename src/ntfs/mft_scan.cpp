@@ -167,7 +167,8 @@ void CNTFSDrive::PassOverMft(const std::function<bool(uint64_t index, const uint
   }
 }
 
-Result CNTFSDrive::ScanDeleted(DeletedRecordSink& sink, const std::atomic<bool>* stop, Progress* progress) {
+Result CNTFSDrive::ScanDeleted(DeletedRecordSink& sink, FolderTable& folders, const std::atomic<bool>* stop,
+                               Progress* progress) {
   if (!m_mftLoaded) return kResultNoMft;
   if (!m_scanHeld) {
     Result r;
@@ -185,7 +186,8 @@ Result CNTFSDrive::ScanDeleted(DeletedRecordSink& sink, const std::atomic<bool>*
     m_scanHeld = true;
   }
   FileDetail detail;
-  const std::string& unknown = m_unknownText;
+  // The table is new to this listing: the folders are placed in it afresh.
+  m_folders.Forget();
   for (size_t i = 0; i < m_deleted.size(); ++i) {
     if (stop != nullptr && *stop) break;
     m_deleted.Get(i, &detail);
@@ -201,7 +203,8 @@ Result CNTFSDrive::ScanDeleted(DeletedRecordSink& sink, const std::atomic<bool>*
         RecoverabilityOf(RecordPlace{index}, &detail.recoverability);
       }
     }
-    m_folders.CachedPath(detail.parentReference, unknown, &detail.path);
+    detail.parent = m_folders.FolderOf(detail.parentReference, folders);
+    if (detail.IsFolder()) detail.self = m_folders.FolderOf(index, folders);
     sink.OnRecord(index, detail);
   }
   return kOk;

@@ -21,6 +21,8 @@
 #include "ntfs/mft_record.h"
 #include "ntfs/record_place.h"
 #include "found/engine_event.h"
+#include "found/entry_key.h"
+#include "found/progress.h"
 #include "platform/allocation_map.h"
 #include "platform/cluster_sequence.h"
 #include "platform/recoverability.h"
@@ -44,6 +46,13 @@ class DeletedRecordSink {
  public:
   virtual ~DeletedRecordSink() = default;
   virtual void OnRecord(uint32_t index, const FileDetail& detail) = 0;
+};
+
+// Receives the records the full scan finds, in the order of the volume.
+class FoundRecordSink {
+ public:
+  virtual ~FoundRecordSink() = default;
+  virtual void OnFoundRecord(const NtfsFoundRecordKey& key, const FileDetail& detail) = 0;
 };
 
 class CNTFSDrive : private RecordSource {
@@ -92,7 +101,10 @@ class CNTFSDrive : private RecordSource {
   // the scan keeps does not fit in memory; kResultMftUnreadable when no
   // record at all could be read. Records that could not be read are passed
   // over and counted (UnreadableRecords).
-  Result ScanDeleted(DeletedRecordSink& sink, const std::atomic<bool>* stop, Progress* progress);
+  // Each record's folder is placed in `folders` (FileDetail::parent, and a
+  // folder's own as `self`); no path is built as text.
+  Result ScanDeleted(DeletedRecordSink& sink, FolderTable& folders, const std::atomic<bool>* stop,
+                     Progress* progress);
   uint64_t UnreadableRecords() const { return m_unreadable; }
   // Bytes the last scan keeps (the folder index and the deleted records).
   size_t ScanBytes() const { return m_folders.Bytes() + m_deleted.Bytes(); }
@@ -152,9 +164,15 @@ class CNTFSDrive : private RecordSource {
   Result ListNamedStreams(const RecordPlace& place, std::vector<NamedStream>* streams);
   Result CopyNamedStream(const RecordPlace& place, const std::string& name, DataSink& out, Progress* progress);
 
-  // Full scan: a unit is a found cluster, or where records are larger than
-  // clusters, the record that begins in that cluster. After a full scan the
-  // next scan reads the MFT again.
+  // The full scan: every unit of the volume that begins with a file-record
+  // signature, each record in it that is not in use handed to `sink` with
+  // where it lies. A unit is a found cluster, or where records are larger
+  // than clusters, the record that begins in that cluster. Reads that fail
+  // are told (prefixed "ReadFile1: ", "ReadFile2: ") and passed over, as is
+  // a record the parser cannot answer for ("GetFileDetail: "). After a
+  // full scan the next scan reads the MFT again. 0 (also when stopped), or
+  // kErrInvalidHandle without a volume.
+  Result FullScan(FoundRecordSink& sink, const std::atomic<bool>* stop, Progress* progress, ScanCounters* counters);
   uint32_t FullScanUnitSize() const { return m_clusterSize > m_recordSize ? m_clusterSize : m_recordSize; }
   void SetFullScan(bool fullScan);
   bool IsFullScan() const { return m_fullScan; }

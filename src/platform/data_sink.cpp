@@ -8,6 +8,12 @@
 
 namespace tovane {
 
+Result HashingSink::Write(const void* data, size_t length) {
+  const Result code = inner_.Write(data, length);
+  if (code == kOk) sha_.Update(data, length);
+  return code;
+}
+
 Result ZeroWatch::Write(const void* data, size_t length) {
   // Once a byte is not zero, nothing more is looked at.
   if (!nonZero_) {

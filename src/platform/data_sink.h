@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/result_codes.h"
+#include "platform/sha256.h"
 
 namespace tovane {
 
@@ -43,6 +45,29 @@ class ZeroWatch : public DataSink {
  private:
   DataSink& inner_;
   bool nonZero_ = false;
+};
+
+// Passes what is written on to another sink and hashes it on the way: each
+// recovered file's SHA-256 is known when it is written, never read back.
+// Rewrite starts the hash again with the sink.
+class HashingSink : public DataSink {
+ public:
+  explicit HashingSink(DataSink& inner) : inner_(inner) {}
+  Result Write(const void* data, size_t length) override;
+  Result ReadAt(uint64_t offset, void* data, size_t length, size_t* got) override {
+    return inner_.ReadAt(offset, data, length, got);
+  }
+  Result Rewrite() override {
+    sha_ = Sha256();
+    return inner_.Rewrite();
+  }
+  uint64_t Position() const override { return inner_.Position(); }
+  // Lower-case hexadecimal; call once, after the last write.
+  std::string FinishHex() { return sha_.FinishHex(); }
+
+ private:
+  DataSink& inner_;
+  Sha256 sha_;
 };
 
 class MemorySink : public DataSink {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_times.h"
 #include "platform/data_sink.h"
 
 namespace tovane {
@@ -74,11 +75,6 @@ class OutputFile : public DataSink {
 
 // NTFS-style time stamps: 100-nanosecond intervals since 1601-01-01 UTC.
 // A zero member leaves that time as the system set it.
-struct FileTimes {
-  uint64_t creation = 0;
-  uint64_t lastWrite = 0;
-  uint64_t lastAccess = 0;
-};
 
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);

@@ -1,6 +1,6 @@
-#include "rows/type_lookup.h"
+#include "session/type_lookup.h"
 
-#include "rows/row_format.h"
+#include "session/name_filter.h"
 
 namespace tovane {
 

@@ -1,4 +1,4 @@
-#include "recover/output_names.h"
+#include "session/output_names.h"
 
 #include <algorithm>
 #include <array>

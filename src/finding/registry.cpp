@@ -1,0 +1,55 @@
+#include "finding/registry.h"
+
+#include <array>
+
+#include "exfat/exfat_file_system.h"
+#include "fat/fat_file_system.h"
+#include "ntfs/ntfs_file_system.h"
+
+namespace tovane {
+namespace {
+
+constexpr std::array<FileSystemType, 3> kRegistry = {{
+    {"NTFS", RecogniseNtfs, NtfsFileSystem::Open},
+    {"exFAT", RecogniseExfat, ExfatFileSystem::Open},
+    {"FAT", RecogniseFat, FatFileSystem::Open},
+}};
+
+}  // namespace
+
+std::span<const FileSystemType> FileSystemRegistry() { return kRegistry; }
+
+Result ProbeVolume(Volume& volume, VolumeProbe* out) {
+  *out = VolumeProbe{};
+  std::vector<uint8_t> head;
+  if (const Result code = ReadVolumeStart(volume, &head); code != kOk) return code;
+  // The file systems no engine reads, first: a name-only claim wins the
+  // shown name where an engine's boot sector hides it (BitLocker To Go).
+  const FileSystemInfo other = ProbeOtherFileSystems(head);
+  const bool otherClaims = other.kind != FileSystemKind::Unknown && other.kind != FileSystemKind::Empty;
+  if (otherClaims) {
+    out->info = other;
+    out->claims.push_back(other.kind);
+  }
+  for (const FileSystemType& type : kRegistry) {
+    FileSystemInfo info;
+    if (!type.recognise(volume, head, &info)) continue;
+    if (out->claims.empty()) {
+      out->info = info;
+      out->type = &type;
+    }
+    out->claims.push_back(info.kind);
+  }
+  if (out->claims.size() > 1) out->type = nullptr;
+  if (out->claims.empty()) out->info = other;  // Empty or Unknown
+  return kOk;
+}
+
+Result ProbeFileSystem(Volume& volume, FileSystemInfo* out) {
+  VolumeProbe probe;
+  const Result code = ProbeVolume(volume, &probe);
+  *out = probe.info;
+  return code;
+}
+
+}  // namespace tovane

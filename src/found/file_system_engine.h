@@ -1,0 +1,139 @@
+#pragma once
+// The seam every file-system engine implements: a volume it has opened,
+// scanned at a depth into found entries, and asked later about an entry
+// (read it again, copy its data, wipe it, describe it). The registry
+// (src/finding) recognises a volume and opens the engine for it; the
+// session drives the engine through this interface alone, so adding a
+// file system is a folder under src/ and a line in the registry.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "disk/file_system.h"
+#include "found/engine_event.h"
+#include "found/entry_description.h"
+#include "found/found_entry.h"
+#include "found/progress.h"
+#include "platform/cluster_sequence.h"
+#include "platform/data_sink.h"
+#include "platform/file_times.h"
+#include "platform/volume.h"
+
+namespace tovane {
+
+// The normal scan lists what the file system's metadata still names; the
+// deep one reads the volume's free space too (slower).
+enum class ScanDepth { Normal, Deep };
+
+// What the deep scan is, as the offer after a normal scan names it.
+enum class DeeperScan {
+  None,
+  FullScan,      // every cluster read for MFT records
+  FreeClusters,  // every free cluster read for directory entries
+};
+
+// Receives what a scan finds, in the order found. The entry's type is set
+// by the receiver.
+class FoundSink {
+ public:
+  virtual ~FoundSink() = default;
+  virtual void OnFound(FoundEntry& entry) = 0;
+};
+
+struct ScanContext {
+  FoundSink& found;
+  FolderTable& folders;
+  EventSink* events = nullptr;
+  Progress* progress = nullptr;
+  ScanCounters* counters = nullptr;
+  const std::atomic<bool>* stop = nullptr;
+
+  bool Stopped() const { return stop != nullptr && stop->load(); }
+};
+
+// What recovery needs of an entry, read from the volume now.
+struct EntryData {
+  bool isFolder = false;
+  uint64_t size = 0;
+  // The times to give the output; 0 leaves one as the system set it.
+  FileTimes times;
+  // The attributes the output file is created with (0x80: normal).
+  uint32_t createAttributes = 0x80;
+  // Ask the destination to compress the file or folder.
+  bool compress = false;
+  // The data comes as the raw form that the system's import turns back
+  // into an encrypted file.
+  bool encryptedRaw = false;
+  // Named streams to write beside the file.
+  std::vector<std::string> streams;
+  // Where the data will be read from is a guess (said after the run).
+  bool dataGuessed = false;
+};
+
+// How an engine's recovery and wipe have always told and decided things;
+// the session follows them.
+struct EngineRules {
+  // Recovery: a copy that fails ends the whole run.
+  bool copyFailureEndsRun = false;
+  // Recovery: the entry's name goes before the system's text of a failure.
+  bool errorsNameTheEntry = false;
+  // Recovery: failed creates and copies of selected rows are also told as
+  // "PATH CreateFile Failure!!" and "NAME failed!!".
+  bool tellsFailedCalls = false;
+  // Recovery: a folder gets its own times once its children are written.
+  bool restoresFolderTimes = false;
+  // Wipe: a folder takes the entries listed inside it along, before it.
+  bool wipeTakesFolderContents = false;
+  // Wipe: an entry that is no longer there is told and passed over.
+  bool wipeGoesOnWhenGone = false;
+  // Wipe: the wait window shows while it erases.
+  bool wipeShowsWait = false;
+};
+
+class FileSystemEngine {
+ public:
+  virtual ~FileSystemEngine() = default;
+
+  virtual FileSystemKind Kind() const = 0;
+  virtual EngineRules Rules() const = 0;
+  // The deep scan this engine offers after its normal one.
+  virtual DeeperScan Deeper() const = 0;
+  // Whether the deep scan lists the volume afresh: the normal scan's
+  // entries are then forgotten before it (NTFS's full scan finds them
+  // again where they lie).
+  virtual bool DeepScanStartsAfresh() const { return false; }
+
+  // Lists what the volume holds at `depth`. 0 (also when stopped), or the
+  // code that ended the scan; what it has to tell on the way goes to the
+  // context's events.
+  virtual Result Scan(ScanDepth depth, ScanContext& context) = 0;
+
+  // Reads the entry again where its key says it lies. 0; kResultVolumeChanged
+  // when the volume no longer holds it as found; a read error.
+  virtual Result ReadEntry(const FoundEntry& entry, EntryData* data) = 0;
+  // Writes the entry's data (or the raw encrypted form) to `out`. 0 (also
+  // when the data ran into the volume's end: what there was is written);
+  // or the code of the failed read or write.
+  virtual Result CopyData(const FoundEntry& entry, const EntryData& data, DataSink& out, Progress* progress) = 0;
+  // Writes the named stream `name` of the entry to `out`.
+  virtual Result CopyStream(const FoundEntry& entry, const std::string& name, DataSink& out) = 0;
+
+  // The wipe: the volume to write through, opened for writing and locked
+  // by the session; the engine reads again what it must (the FAT as it is
+  // now). 0 or the code that keeps the wipe from starting.
+  virtual Result BeginWipe(VolumeHandle writable) = 0;
+  // Erases one entry's traces for good. 0; kResultRecordUnusable when the
+  // entry is no longer the one listed (nothing written); an error.
+  virtual Result WipeEntry(const FoundEntry& entry, Progress* progress) = 0;
+  // After the last entry: the volume to read through again.
+  virtual void EndWipe(VolumeHandle readable) = 0;
+
+  // Everything the volume tells of an entry: where it lies, its streams'
+  // clusters, which of them are in use now and by which live file (paths
+  // below the root, with `markers` where a folder has no name).
+  virtual Result Describe(const FoundEntry& entry, const FolderMarkers& markers, EntryDescription* out) = 0;
+};
+
+}  // namespace tovane

@@ -1,0 +1,228 @@
+#include "ntfs/ntfs_file_system.h"
+
+#include <algorithm>
+#include <map>
+
+#include "ntfs/ntfs_layout.h"
+#include "platform/output_file.h"
+
+namespace tovane {
+namespace {
+
+// The attribute bits a new file can be created with; compression and
+// encryption are the file system's to apply, the rest describe the old file.
+constexpr uint32_t kCreatableAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive | kAttrNormal |
+                                          kAttrTemporary | 0x2000 /* not content indexed */;
+
+// Which records are listed: never one without a name or "bootex.log"; in
+// the normal scan no empty file (the full scan lists those).
+bool Listed(const FileDetail& detail, bool normalScan) {
+  if (detail.name.empty() || detail.name == "bootex.log") return false;
+  return !(normalScan && !detail.IsFolder() && detail.size == 0);
+}
+
+FoundEntry EntryOf(const FileDetail& detail, const EntryKey& key) {
+  FoundEntry e;
+  e.key = key;
+  e.parent = detail.parent;
+  e.self = detail.self;
+  e.name = detail.name;
+  e.isFolder = detail.IsFolder();
+  e.size = e.isFolder ? 0 : detail.size;
+  e.times.created = FoundTime::FromFileTime(detail.creationTime);
+  e.times.modified = FoundTime::FromFileTime(detail.modificationTime);
+  e.times.accessed = FoundTime::FromFileTime(detail.accessTime);
+  e.times.changed = FoundTime::FromFileTime(detail.mftChangeTime);
+  e.attributes = detail.dosAttributes | (detail.nameFlags & (kAttrNameDirectory | kAttrNameViewIndex));
+  e.state = detail.recoverability;
+  return e;
+}
+
+class NormalRows : public DeletedRecordSink {
+ public:
+  explicit NormalRows(FoundSink& found) : found_(found) {}
+  void OnRecord(uint32_t index, const FileDetail& detail) override {
+    if (!Listed(detail, true)) return;
+    FoundEntry e = EntryOf(detail, NtfsRecordKey{index, detail.sequenceNumber});
+    found_.OnFound(e);
+  }
+
+ private:
+  FoundSink& found_;
+};
+
+class FullScanRows : public FoundRecordSink {
+ public:
+  explicit FullScanRows(FoundSink& found) : found_(found) {}
+  void OnFoundRecord(const NtfsFoundRecordKey& key, const FileDetail& detail) override {
+    if (!Listed(detail, false)) return;
+    FoundEntry e = EntryOf(detail, key);
+    found_.OnFound(e);
+  }
+
+ private:
+  FoundSink& found_;
+};
+
+}  // namespace
+
+Result NtfsFileSystem::Open(VolumeHandle volume, EventSink* events, std::unique_ptr<FileSystemEngine>* out) {
+  std::unique_ptr<NtfsFileSystem> fs(new NtfsFileSystem);
+  fs->m_volume = volume;
+  fs->m_drive.SetEventSink(events);
+  fs->m_drive.SetVolumeHandle(std::move(volume));
+  fs->m_drive.SetVolumeOrigin(0, 512, false);
+  uint32_t records = 0;
+  const Result code = fs->m_drive.Initialize(&records);
+  if (code != kOk && code != kResultMftReused) return code;
+  *out = std::move(fs);
+  return kOk;
+}
+
+EngineRules NtfsFileSystem::Rules() const {
+  EngineRules rules;
+  rules.tellsFailedCalls = true;
+  rules.wipeShowsWait = true;
+  return rules;
+}
+
+bool NtfsFileSystem::PlaceOf(const FoundEntry& entry, RecordPlace* place) {
+  if (const auto* k = std::get_if<NtfsRecordKey>(&entry.key)) {
+    *place = RecordPlace{k->record};
+    return true;
+  }
+  if (const auto* k = std::get_if<NtfsFoundRecordKey>(&entry.key)) {
+    *place = RecordPlace{k->ordinal, true, k->cluster, k->position};
+    return true;
+  }
+  return false;
+}
+
+Result NtfsFileSystem::Scan(ScanDepth depth, ScanContext& context) {
+  m_drive.SetEventSink(context.events);
+  if (depth == ScanDepth::Deep) {
+    FullScanRows rows(context.found);
+    return m_drive.FullScan(rows, context.stop, context.progress, context.counters);
+  }
+  if (m_scanned) {
+    // A scan of the same volume again: what the last one kept still stands
+    // unless a full scan came between.
+    m_drive.SetVolumeHandle(m_volume);
+    m_drive.SetVolumeOrigin(0, 512, true);
+    uint32_t records = 0;
+    if (const Result code = m_drive.Initialize(&records); code != kOk && code != kResultMftReused) return code;
+  }
+  m_scanned = true;
+  if (context.progress != nullptr) {
+    context.progress->SetRange(0, m_drive.RecordCount());
+    context.progress->SetStep(1);
+  }
+  NormalRows rows(context.found);
+  const Result result = m_drive.ScanDeleted(rows, context.folders, context.stop, context.progress);
+  if (context.Stopped()) return kOk;
+  if (result != kOk) return result;
+  // What could not be read is missing from the list: the user is told.
+  if (m_drive.UnreadableRecords() > 0)
+    Report(context.events, EngineEvent{EngineEventKind::RecordsUnreadable, kOk, m_drive.UnreadableRecords(), 0, {}});
+  if (context.progress != nullptr) context.progress->SetPosition(0);
+  m_drive.SetFullScan(false);
+  return kOk;
+}
+
+Result NtfsFileSystem::ReadEntry(const FoundEntry& entry, EntryData* data) {
+  RecordPlace place;
+  if (!PlaceOf(entry, &place)) return kErrInvalidParameter;
+  FileDetail detail;
+  if (const Result code = m_drive.GetFileDetail(place, &detail, false); code != kOk) return code;
+  *data = EntryData{};
+  data->isFolder = detail.IsFolder();
+  data->size = detail.size;
+  data->times = FileTimes{detail.creationTime, detail.modificationTime, detail.accessTime};
+  data->createAttributes = detail.dosAttributes & kCreatableAttributes;
+  data->compress = detail.compressed || (detail.dosAttributes & kAttrCompressed) != 0;
+  data->encryptedRaw = (detail.dosAttributes & kAttrEncrypted) != 0 || detail.encrypted;
+  if (!data->isFolder && !data->encryptedRaw && detail.hasNamedStreams) {
+    std::vector<NamedStream> streams;
+    if (m_drive.ListNamedStreams(place, &streams) == kOk)
+      for (const NamedStream& s : streams) data->streams.push_back(s.name);
+  }
+  return kOk;
+}
+
+Result NtfsFileSystem::CopyData(const FoundEntry& entry, const EntryData& data, DataSink& out, Progress* progress) {
+  RecordPlace place;
+  if (!PlaceOf(entry, &place)) return kErrInvalidParameter;
+  return m_drive.CopyRecordData(place, out, data.size, progress);
+}
+
+Result NtfsFileSystem::CopyStream(const FoundEntry& entry, const std::string& name, DataSink& out) {
+  RecordPlace place;
+  if (!PlaceOf(entry, &place)) return kErrInvalidParameter;
+  return m_drive.CopyNamedStream(place, name, out, nullptr);
+}
+
+Result NtfsFileSystem::BeginWipe(VolumeHandle writable) {
+  m_drive.ReplaceVolumeHandle(std::move(writable));
+  return kOk;
+}
+
+Result NtfsFileSystem::WipeEntry(const FoundEntry& entry, Progress*) {
+  RecordPlace place;
+  if (!PlaceOf(entry, &place)) return kErrInvalidParameter;
+  return m_drive.DeleteFile(place);
+}
+
+void NtfsFileSystem::EndWipe(VolumeHandle readable) {
+  m_volume = readable;
+  m_drive.ReplaceVolumeHandle(std::move(readable));
+}
+
+Result NtfsFileSystem::Describe(const FoundEntry& entry, const FolderMarkers& markers, EntryDescription* out) {
+  *out = EntryDescription{};
+  RecordPlace place;
+  if (!PlaceOf(entry, &place)) return kErrInvalidParameter;
+  FileDetail detail;
+  if (const Result r = m_drive.GetFileDetail(place, &detail, false); r != kOk) return r;
+  if (place.found) {
+    out->places.push_back({"found_cluster", place.cluster});
+    out->places.push_back({"found_position", place.position});
+  } else {
+    out->places.push_back({"record", place.index});
+  }
+  std::vector<RecordStream> streams;
+  if (const Result r = m_drive.RecordStreams(place, &streams); r != kOk) return r;
+  const AllocationMap& map = m_drive.Allocation();
+  for (const RecordStream& s : streams) {
+    DescribedStream shown;
+    shown.name = s.type == ntfs::kAttrIndexAllocation ? s.name : "$DATA" + (s.name.empty() ? "" : ":" + s.name);
+    shown.bytes = s.layout.dataSize;
+    shown.resident = s.layout.resident;
+    std::vector<ClusterRun> runs;
+    for (const DataRun& run : s.layout.runs)
+      if (!run.sparse) runs.push_back({run.lcn, run.length});
+    shown.ranges = RangesOf(runs, [&map](uint64_t first, uint64_t count) { return map.UsedIn(first, count); });
+    out->streams.push_back(std::move(shown));
+  }
+  const std::vector<ClusterRun> asked = RangesInUse(*out);
+  if (asked.empty()) return kOk;
+  std::vector<CNTFSDrive::ClusterOwner> owners;
+  if (const Result r = m_drive.FindClusterOwners(asked, &owners); r != kOk) return r;
+  // Each owner's path once: its record read again by number.
+  m_drive.SetUnknownFolderText(markers.unknown);
+  std::map<uint64_t, std::string> paths;
+  std::vector<OwnerPiece> pieces;
+  for (const auto& o : owners) {
+    auto [it, added] = paths.try_emplace(o.record);
+    if (added) {
+      FileDetail live;
+      if (o.record <= UINT32_MAX && m_drive.GetRecordDetail(static_cast<uint32_t>(o.record), &live, true) == kOk &&
+          !live.name.empty())
+        it->second = (live.path == "." || live.path.empty() ? std::string() : live.path + "\\") + live.name;
+    }
+    pieces.push_back({o.first, o.count, it->second, it->second.empty() ? o.record : DescribedRange::kNoRecord});
+  }
+  PlaceOwners(pieces, out);
+  return kOk;
+}
+
+}  // namespace tovane

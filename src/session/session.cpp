@@ -1,0 +1,179 @@
+// The session's source and scan: the volume opened once, its file system
+// recognised through the registry and its engine opened, the normal scan
+// listed into the store and, with the user's yes, the deep one.
+
+#include "session/session.h"
+
+#include <chrono>
+
+#include "session/name_filter.h"
+#include "session/type_lookup.h"
+
+namespace tovane {
+
+namespace {
+
+// Passes the engine's events on to the user.
+class Events : public EventSink {
+ public:
+  explicit Events(Interaction& ui) : ui_(ui) {}
+  void OnEvent(const EngineEvent& event) override { ui_.OnEngineEvent(event); }
+
+ private:
+  Interaction& ui_;
+};
+
+}  // namespace
+
+// Takes what a scan finds into the store: the entries whose names pass the
+// filter, each with its type, the count told at most every 50 ms.
+class Session::ScanSink : public FoundSink {
+ public:
+  ScanSink(Interaction& ui, FoundStore& store, const std::string& filter) : ui_(ui), store_(store), filter_(filter) {}
+  ~ScanSink() override { Flush(); }
+  ScanSink(const ScanSink&) = delete;
+  ScanSink& operator=(const ScanSink&) = delete;
+
+  void OnFound(FoundEntry& entry) override {
+    if (!filter_.Matches(entry.name)) return;
+    const FileTypeInfo& type = entry.isFolder ? TypeLookup::ForFolder() : types_.ForFile(entry.name);
+    entry.type = store_.InternType(type.typeName, type.iconIndex);
+    store_.Append(entry, &live_);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - toldAt_ >= kCountInterval) Tell(now);
+  }
+  // Tells the count of every entry appended: at the end of a scan.
+  void Flush() {
+    if (told_ != live_ || live_ == 0) Tell(std::chrono::steady_clock::now());
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds kCountInterval{50};
+  void Tell(std::chrono::steady_clock::time_point now) {
+    ui_.OnEntriesListed(live_);
+    told_ = live_;
+    toldAt_ = now;
+  }
+
+  Interaction& ui_;
+  FoundStore& store_;
+  NameFilter filter_;
+  // When the desktop has no answer for an extension, an entry keeps what
+  // the last answer of this scan gave.
+  TypeLookup types_;
+  size_t live_ = 0;
+  size_t told_ = static_cast<size_t>(-1);
+  std::chrono::steady_clock::time_point toldAt_{};
+};
+
+Session::Session(Interaction& ui) : ui_(ui), events_(std::make_unique<Events>(ui)) {}
+
+Session::~Session() = default;
+
+void Session::Tell(SessionEvent event) { ui_.OnSessionEvent(event); }
+
+void Session::Close() {
+  engine_.reset();
+  volume_.reset();
+}
+
+Result Session::OpenEngine(const SourceChoice& source) {
+  // The same volume as the last scan's: its engine stays, with what it read.
+  if (engine_ && volume_ && source_.SameVolume(source)) {
+    source_ = source;
+    return kOk;
+  }
+  Close();
+  source_ = source;
+  // Scanning never writes: the volume is opened for reading only. The wipe
+  // opens it for writing when the user asks for one.
+  VolumeHandle volume;
+  if (const Result code = OpenSource(source, VolumeAccess::ReadOnly, &volume); code != kOk) {
+    Tell({SessionEventKind::SourceUnopenable, code, {}, source.devicePath});
+    return code;
+  }
+  VolumeProbe probe;
+  if (const Result code = ProbeVolume(*volume, &probe); code != kOk) {
+    if (volume->Size() == 0) Tell({SessionEventKind::EmptySource});
+    else Tell({SessionEventKind::SourceUnreadable, code, {}, source.devicePath});
+    return code;
+  }
+  if (probe.claims.size() > 1) {
+    std::string names;
+    for (const FileSystemKind kind : probe.claims) names += (names.empty() ? "" : ", ") + std::string(FileSystemName(kind));
+    Tell({SessionEventKind::FileSystemConflict, kOk, {}, names});
+    return kResultUnknownFs;
+  }
+  if (probe.type == nullptr) {
+    if (probe.claims.empty()) Tell({SessionEventKind::UnknownFileSystem});
+    else Tell({SessionEventKind::FileSystemNotRead, kOk, {}, FileSystemName(probe.info.kind)});
+    return kResultUnknownFs;
+  }
+  std::unique_ptr<FileSystemEngine> engine;
+  if (const Result code = probe.type->open(volume, events_.get(), &engine); code != kOk) {
+    Tell({SessionEventKind::OpenFailed, code});
+    return code;
+  }
+  engine_ = std::move(engine);
+  volume_ = std::move(volume);
+  return kOk;
+}
+
+ScanOutcome Session::RunScan(ScanDepth depth, const std::string& filter, const std::atomic<bool>& stop) {
+  ScanSink sink(ui_, store_, filter);
+  ScanContext context{sink, store_.Folders(), events_.get(), ui_.ScanProgress(), ui_.Counters(), &stop};
+  const Result code = engine_->Scan(depth, context);
+  sink.Flush();
+  if (stop) return ScanOutcome::Stopped;
+  if (code != kOk) {
+    Tell({SessionEventKind::ScanFailed, code});
+    return ScanOutcome::Failed;
+  }
+  return ScanOutcome::Completed;
+}
+
+ScanOutcome Session::Scan(const SourceChoice& source, const std::string& filter, const std::atomic<bool>& stop) {
+  store_.Clear();
+  ui_.OnEntriesListed(0);
+  if (OpenEngine(source) != kOk) {
+    Close();
+    return ScanOutcome::Failed;
+  }
+  store_.SetVolume({source.DriveRoot(), engine_->Kind()});
+  ui_.OnScanStart();
+  ScanOutcome outcome = RunScan(ScanDepth::Normal, filter, stop);
+  // A scan that failed leaves nothing open to read again; one that the user
+  // stopped is not followed by the offer of a slower one.
+  if (outcome == ScanOutcome::Failed) {
+    Close();
+  } else if (outcome == ScanOutcome::Completed && engine_->Deeper() != DeeperScan::None &&
+             ui_.OfferDeeperScan(engine_->Deeper())) {
+    if (engine_->DeepScanStartsAfresh()) {
+      store_.Clear();
+      store_.SetVolume({source.DriveRoot(), engine_->Kind()});
+      ui_.OnEntriesListed(0);
+    }
+    outcome = RunScan(ScanDepth::Deep, filter, stop);
+  }
+  if (Progress* progress = ui_.ScanProgress()) progress->SetPosition(0);
+  ui_.OnScanEnd();
+  return outcome;
+}
+
+std::string Session::FolderText(FolderId folder, const FolderMarkers& markers) const {
+  return store_.Volume().driveRoot + store_.Folders().Path(folder, markers);
+}
+
+std::string Session::DisplayPath(size_t entry) {
+  const FoundEntry e = store_.Get(entry);
+  std::string path = FolderText(e.parent, ui_.DisplayMarkers());
+  if (!path.empty() && path.back() != '\\') path.push_back('\\');
+  return path + e.name;
+}
+
+Result Session::Describe(size_t entry, EntryDescription* out) {
+  if (!engine_ || entry >= store_.Size()) return kErrInvalidParameter;
+  return engine_->Describe(store_.Get(entry), ui_.DisplayMarkers(), out);
+}
+
+}  // namespace tovane

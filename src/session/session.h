@@ -1,0 +1,87 @@
+#pragma once
+// One session of Tovane: a source opened once and its file system's engine,
+// the entries a scan found, and what is done with them. Both front ends
+// call this and nothing below it: open and scan a source, recover chosen
+// entries into a folder, wipe them, describe them, keep a scan in a file
+// and take it up again. Questions and what there is to tell go through the
+// Interaction; a session runs one command at a time, on the caller's
+// thread.
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "finding/registry.h"
+#include "found/found_store.h"
+#include "session/interaction.h"
+#include "session/source.h"
+
+namespace tovane {
+
+// How a scan ended.
+enum class ScanOutcome { None, Completed, Stopped, Failed };
+
+// The entries a recovery or wipe works on: every live entry in the order
+// the list shows them (a folder's entries are taken from it in that order),
+// and the chosen ones in that order.
+struct EntryChoice {
+  std::vector<size_t> listed;
+  std::vector<size_t> chosen;
+};
+
+class Session {
+ public:
+  explicit Session(Interaction& ui);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Opens `source` (keeping the engine of the same volume open from the
+  // last scan, so that what it read stands), then lists what it holds:
+  // the normal scan, then with the user's yes the deep one. Entries whose
+  // names do not hold `filter` (case-blind) are left out. `stop` is polled
+  // throughout.
+  ScanOutcome Scan(const SourceChoice& source, const std::string& filter, const std::atomic<bool>& stop);
+
+  // Writes the chosen entries (folders as the tree of the entries listed in
+  // them) into a folder the user chooses. 0 when the run reached its end,
+  // 1 otherwise.
+  int Recover(const EntryChoice& choice);
+  // Erases the chosen entries for good and takes them off the list. 0 when
+  // every one was wiped, 1 otherwise.
+  int Wipe(const EntryChoice& choice);
+  // Everything the volume tells of an entry. 0, or why the entry could not
+  // be read.
+  Result Describe(size_t entry, EntryDescription* out);
+
+  FoundStore& Store() { return store_; }
+  const FoundStore& Store() const { return store_; }
+  const SourceChoice& Source() const { return source_; }
+  // The engine the last scan read through; null before a scan or after one
+  // that failed to open the volume.
+  FileSystemEngine* Engine() { return engine_.get(); }
+  // Forgets the open volume (the window is closing).
+  void Close();
+
+  // The path an entry is shown under: its folder's and its name.
+  std::string DisplayPath(size_t entry);
+  std::string FolderText(FolderId folder, const FolderMarkers& markers) const;
+
+ private:
+  class ScanSink;
+  struct RecoveryRun;
+
+  Result OpenEngine(const SourceChoice& source);
+  ScanOutcome RunScan(ScanDepth depth, const std::string& filter, const std::atomic<bool>& stop);
+  void Tell(SessionEvent event);
+
+  Interaction& ui_;
+  FoundStore store_;
+  SourceChoice source_;
+  VolumeHandle volume_;
+  std::unique_ptr<FileSystemEngine> engine_;
+  std::unique_ptr<EventSink> events_;
+};
+
+}  // namespace tovane
