@@ -3,10 +3,40 @@
 // (the tests, the fuzz targets): each brings its own drive, messages and
 // folder choice and gets the whole set of ports.
 
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "rows/columns.h"
 #include "ui/main_window_ports.h"
 #include "ui/memory_ports.h"
 
 namespace tovane {
+
+// The list in memory: the store's live entries in the store's order, each
+// selected or not.
+class MemoryFoundList : public FoundListPort {
+ public:
+  void Bind(const FoundStore& store) override { store_ = &store; }
+  void ShowEntries(size_t) override {}
+  EntryChoice Choice() override;
+
+  // Live rows, from 0 in the store's order.
+  int RowCount();
+  // The row's store index; FoundStore::kNone past the rows.
+  size_t EntryAt(int row);
+  // The text of a column as the list shows it, in the user's language.
+  std::string Cell(int row, int column);
+  void Select(int row, bool selected = true);
+  void SelectAll();
+  const FoundStore& Store() const { return *store_; }
+
+ private:
+  std::vector<size_t> Live();
+  const FoundStore* store_ = nullptr;
+  std::mutex mutex_;
+  std::vector<size_t> selected_;
+};
 
 struct MemoryWindow {
   MemoryFoundList list;

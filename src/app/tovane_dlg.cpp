@@ -4,12 +4,8 @@
 
 namespace tovane {
 
-CTovaneDlg::CTovaneDlg(const MainWindowPorts& ports)
-    : ports_(ports), m_scan(ports_, m_scanned, m_stopRequested), m_recovery(ports_, m_scanned),
-      m_wipe(ports_, m_scanned) {
-  m_scanned.ntfs.SetEventSink(&m_events);
-  m_scanned.fat.SetEventSink(&m_events);
-  m_scanned.exfat.SetEventSink(&m_events);
+CTovaneDlg::CTovaneDlg(const MainWindowPorts& ports) : ports_(ports), m_interaction(ports_), m_session(m_interaction) {
+  if (ports_.list) ports_.list->Bind(m_session.Store());
 }
 
 CTovaneDlg::~CTovaneDlg() {
@@ -19,81 +15,67 @@ CTovaneDlg::~CTovaneDlg() {
 }
 
 void CTovaneDlg::WaitForWorker() {
-  if (m_scanThread.joinable()) m_scanThread.join();
-  if (m_commandThread.joinable()) m_commandThread.join();
+  if (m_worker.joinable()) m_worker.join();
 }
 
-void CTovaneDlg::RequestStop() {
-  g_stopScan = true;
-  m_stopRequested = true;
-}
+void CTovaneDlg::RequestStop() { m_stopRequested = true; }
 
 void CTovaneDlg::CloseVolume() {
   // A worker still running may be reading through the handle; it is closed
   // with the process then.
-  if (!m_workerActive && !m_commandActive) m_scanned.volume.reset();
+  if (m_busy == Busy::Idle) m_session.Close();
 }
 
 void CTovaneDlg::OnScanButton() {
-  const std::string scanCaption = UiString(kStrScan);
-  const std::string caption = ports_.scanButton->Caption();
-
-  if (ports_.drives->SelectedDrive().rootSelected) {
+  if (m_busy == Busy::Scanning) {
+    // The button stops the scan it started; it stays disabled until the
+    // worker has seen the request.
+    RequestStop();
+    ports_.scanButton->SetCaption(UiString(kStrStopping));
+    ports_.scanButton->Enable(false);
+    return;
+  }
+  // A recovery or wipe works on the entries a scan would replace.
+  if (m_busy != Busy::Idle) return;
+  const DriveChoice drive = ports_.drives->SelectedDrive();
+  if (drive.rootSelected) {
     ports_.messages->Warn(UiString(kStrChooseDrive));
     return;
   }
-
-  if (caption == scanCaption) {
-    // A recovery or wipe works on the state a scan would replace.
-    if (m_commandActive) return;
-    g_stopScan = false;
-    m_stopRequested = false;
-    WaitForWorker();  // the last worker has ended; reap its thread
-    m_workerActive = true;
-    // The caption changes before the worker exists: a worker that ends at
-    // once sets it back to Scan, and that must be the last word.
-    ports_.scanButton->SetCaption(UiString(kStrCancel));
-    m_scanThread = std::thread([this] {
-      m_lastScanOutcome = m_scan.Run();
-      m_workerActive = false;
-    });
-    return;
-  }
-
-  RequestStop();
-  if (m_workerActive) {
-    ports_.scanButton->SetCaption(UiString(kStrStopping));
-    ports_.scanButton->Enable(false);
-  } else {
-    ports_.scanButton->SetCaption(scanCaption);
-    WaitForWorker();
-  }
+  WaitForWorker();  // the last worker has ended; reap its thread
+  m_stopRequested = false;
+  m_busy = Busy::Scanning;
+  ports_.scanButton->SetCaption(UiString(kStrCancel));
+  const std::string filter = ports_.filterBox ? ports_.filterBox->Text() : std::string();
+  for (TextPort* text : {ports_.position, ports_.total, ports_.separator})
+    if (text) text->SetText("");
+  m_worker = std::thread([this, source = drive.source, filter] {
+    m_lastScanOutcome = m_session.Scan(source, filter, m_stopRequested);
+    // Every entry shown and counted before the Scan button says the scan
+    // ended.
+    ports_.scanButton->SetCaption(UiString(kStrScan));
+    ports_.scanButton->Enable(true);
+    m_busy = Busy::Idle;
+  });
 }
 
 void CTovaneDlg::StartCommand(std::function<int()> worker) {
   // One worker at a time: a scan, a recovery or a wipe.
-  if (m_workerActive || m_commandActive) return;
-  if (m_commandThread.joinable()) m_commandThread.join();
-  m_commandActive = true;
-  m_commandThread = std::thread([this, worker = std::move(worker)] {
+  if (m_busy != Busy::Idle) return;
+  WaitForWorker();
+  m_busy = Busy::Commanding;
+  m_worker = std::thread([this, worker = std::move(worker)] {
     m_lastCommandResult = worker();
-    m_commandActive = false;
+    m_busy = Busy::Idle;
   });
 }
 
 void CTovaneDlg::OnRecoveryButton() {
-  StartCommand([this] { return m_recovery.Run(); });
+  StartCommand([this] { return m_session.Recover(ports_.list->Choice()); });
 }
 
 void CTovaneDlg::OnWipeButton() {
-  if (m_workerActive || m_commandActive) return;
-  if (m_scanned.fs == ScannedFs::Fat) {
-    StartCommand([this] { return m_wipe.FatRun(); });
-  } else if (m_scanned.fs == ScannedFs::Exfat) {
-    StartCommand([this] { return m_wipe.ExfatRun(); });
-  } else {
-    m_lastCommandResult = m_wipe.NtfsRun();
-  }
+  StartCommand([this] { return m_session.Wipe(ports_.list->Choice()); });
 }
 
 }  // namespace tovane

@@ -1,19 +1,15 @@
 #pragma once
 // The main window's commands, independent of any window system: the Scan,
-// Recovery and Wipe buttons, the worker threads they start, and what a scan
-// leaves for the commands after it. The front ends own one and give it
-// their controls as ports.
+// Recovery and Wipe buttons, the worker thread they start, and the session
+// they drive. The front ends own one and give it their controls as ports.
 
 #include <atomic>
 #include <functional>
 #include <thread>
 
-#include "recover/recovery_command.h"
-#include "scan/scan_command.h"
-#include "scan/scanned_volume.h"
-#include "ui/event_messages.h"
+#include "app/window_interaction.h"
+#include "session/session.h"
 #include "ui/main_window_ports.h"
-#include "wipe/wipe_command.h"
 
 namespace tovane {
 
@@ -24,56 +20,48 @@ class CTovaneDlg {
   CTovaneDlg(const CTovaneDlg&) = delete;
   CTovaneDlg& operator=(const CTovaneDlg&) = delete;
 
-  // Scan button: starts the scan worker, or asks the running one to stop.
+  // Scan button: starts the scan on the worker thread, or asks the running
+  // one to stop.
   void OnScanButton();
-  // Recovery button: starts the recovery worker for the last scan's rows.
+  // Recovery button: recovers the list's selected entries on the worker.
   void OnRecoveryButton();
-  // Wipe button: the FAT or exFAT wipe worker, or the NTFS wipe on the
-  // calling (user-interface) thread.
+  // Wipe button: wipes the list's selected entries on the worker.
   void OnWipeButton();
 
-  // Blocks until the running workers (scan, recovery, wipe) have ended.
+  // Blocks until the worker has ended.
   void WaitForWorker();
   // Asks a running scan to stop (the window is closing); returns at once.
   void RequestStop();
-  // Closes the scanned volume, unless a worker may still read through it.
+  // Closes the scanned volume, unless the worker may still read through it.
   void CloseVolume();
 
-  bool WorkerActive() const { return m_workerActive; }
-  bool CommandActive() const { return m_commandActive; }
-  // A scan worker thread has been started and not yet joined.
-  bool ScanThreadStarted() const { return m_scanThread.joinable(); }
+  // What the worker is doing: a scan, or a recovery or wipe.
+  bool WorkerActive() const { return m_busy == Busy::Scanning; }
+  bool CommandActive() const { return m_busy == Busy::Commanding; }
+  // A worker thread has been started and not yet joined.
+  bool ScanThreadStarted() const { return m_worker.joinable(); }
   ScanOutcome LastScanOutcome() const { return m_lastScanOutcome; }
   // The result of the last recovery or wipe: 0 when it reached its end.
   int LastCommandResult() const { return m_lastCommandResult; }
-  // What the last scan left: the engines and the volume (for the tests and
-  // the command line, to look at; the commands own it).
-  const ScannedVolume& Scanned() const { return m_scanned; }
-  // The engines after a scan, for the command line's `show` (its worker
-  // has ended when it asks).
-  ScannedVolume& Scanned() { return m_scanned; }
+  // The session (the worker has ended when a caller looks).
+  Session& GetSession() { return m_session; }
 
   // Called after each file recovery writes (on the worker thread).
   void SetRecoveredCallback(std::function<void(const RecoveredFile&)> callback) {
-    m_recovery.onRecovered = std::move(callback);
+    m_interaction.onRecovered = std::move(callback);
   }
   const MainWindowPorts& ports() const { return ports_; }
 
  private:
+  enum class Busy { Idle, Scanning, Commanding };
   void StartCommand(std::function<int()> worker);
 
   MainWindowPorts ports_;
-  EventMessages m_events{ports_.messages, ports_.wait};
-  ScannedVolume m_scanned;
-  std::atomic<bool> m_stopRequested{true};
-  ScanCommand m_scan;
-  RecoveryCommand m_recovery;
-  WipeCommand m_wipe;
-
-  std::thread m_scanThread;
-  std::atomic<bool> m_workerActive{false};
-  std::thread m_commandThread;
-  std::atomic<bool> m_commandActive{false};
+  WindowInteraction m_interaction;
+  Session m_session;
+  std::atomic<bool> m_stopRequested{false};
+  std::thread m_worker;
+  std::atomic<Busy> m_busy{Busy::Idle};
   std::atomic<int> m_lastCommandResult{0};
   std::atomic<ScanOutcome> m_lastScanOutcome{ScanOutcome::None};
 };

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "cli/output_text.h"
+#include "rows/row_format.h"
 #include "rows/row_state.h"
 #include "ui/string_table.h"
 
@@ -16,124 +16,66 @@ namespace {
 constexpr std::array<const char*, 9> kJsonKeys = {"name", "folder", "type", "size", "date",
                                                   "attributes", "key1", "key2", "key3"};
 
-// The notes an exFAT row may add after its type, outermost first.
-constexpr int kTypeNotes[] = {kStrNoteDataGuessed, kStrNoteEntryDamaged};
-
-// A type note's text: what its format ("%s" + note) adds after the type.
-std::string TypeNote(UiLanguage language, int id) {
-  const std::string format = UiStringIn(language, id);
-  const size_t at = format.find("%s");
-  return at == std::string::npos ? std::string() : format.substr(at + 2);
-}
-
-std::string_view Trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-}  // namespace
-
-// The texts a row shows in the user's language that programs read in
-// Japanese: the "unknown" folder marker and the notes after a type. Looked
-// up once per output, not once per row.
-struct MachineWords {
-  MachineWords() : shown(UiString(kStrUnknown)), machine(UiStringIn(UiLanguage::Japanese, kStrUnknown)) {
-    if (CurrentUiLanguage() == UiLanguage::Japanese) return;
-    for (const int id : kTypeNotes) {
-      std::string note = TypeNote(CurrentUiLanguage(), id);
-      if (!note.empty()) shownNotes.push_back(std::move(note));
-    }
-  }
-  std::string shown;
-  std::string machine;
-  std::vector<std::string> shownNotes;
-
-  // Where the shown marker ends in a folder text that starts with it after
-  // the drive, or 0: then programs read the text as it is.
-  size_t EndIn(std::string_view text) const {
-    if (shown == machine) return 0;
-    constexpr size_t kAfterDrive = 3;  // "X:\"
-    if (text.size() < kAfterDrive + shown.size() || text[1] != ':' || text[2] != '\\' ||
-        text.compare(kAfterDrive, shown.size(), shown) != 0)
-      return 0;
-    const size_t end = kAfterDrive + shown.size();
-    if (end != text.size() && text[end] != '\\') return 0;
-    return end;
-  }
-  std::string Machine(std::string_view text) const {
-    const size_t end = EndIn(text);
-    if (end == 0) return std::string(text);
-    constexpr size_t kAfterDrive = 3;
-    std::string out(text.substr(0, kAfterDrive));
-    out.append(machine).append(text.substr(end));
-    return out;
-  }
-  // Whether a type text ends with a note in the user's language.
-  bool HasShownNote(std::string_view text) const {
-    return std::any_of(shownNotes.begin(), shownNotes.end(), [&](const std::string& note) { return text.ends_with(note); });
-  }
-};
-
-namespace {
-
-// A column text as programs read it: a view of the store's text, or of
-// `storage` when it had to change.
-std::string_view MachineText(const MachineWords& words, const RowStore::Reader& rows, size_t index, int column,
-                             std::string* storage) {
-  const std::string_view text = rows.Cell(index, column);
-  if (column == kColFolder && words.EndIn(text) != 0) {
-    *storage = words.Machine(text);
-    return *storage;
-  }
-  if (column == kColType && words.HasShownNote(text)) {
-    *storage = MachineType(text);
-    return *storage;
-  }
-  return text;
-}
-
-// Whether a live row is left out of the output.
-bool LeftOut(const RowStore::Reader& rows, size_t index, bool recoverableOnly) {
-  return recoverableOnly && StateWhollyOverwritten(rows.Cell(index, kColState));
-}
-
 void AppendTsvText(std::string& out, std::string_view text) {
   // A plain loop: find_first_of looks each character up in the set with a
   // library call, which costs more than the rest of the printing.
   const bool plain = std::none_of(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
-  if (plain) {
-    out.append(text);
-  } else {
-    out.append(TsvEscape(text));
-  }
+  if (plain) out.append(text);
+  else out.append(TsvEscape(text));
+}
+
+void AppendTime(std::string& out, const char* key, const FoundTime& time) {
+  const std::string iso = FoundTimeIso(time);
+  out.append(", \"").append(key).append("\": ");
+  if (iso.empty()) out.append("null");
+  else out.append(1, '"').append(iso).append(1, '"');
+}
+
+template <typename... Fields>
+std::string KeyObject(const char* kind, Fields... fields) {
+  std::string json = std::string("{\"kind\": \"") + kind + "\"";
+  ((json += std::string(", \"") + fields.first + "\": " + std::to_string(fields.second)), ...);
+  return json + "}";
+}
+
+using Field = std::pair<const char*, uint64_t>;
+
+// Whether a live entry is left out of the output.
+bool LeftOut(const FoundStore::Reader& rows, size_t index, bool recoverableOnly) {
+  return recoverableOnly && rows.State(index).WhollyOverwritten();
 }
 
 }  // namespace
 
-std::string MachineFolder(std::string_view text) {
-  // A folder the scan could not name starts with the table's "unknown" in
-  // the current language, right after the drive ("X:\<unknown>\..."):
-  // programs get the Japanese one whatever the language, as they always have.
-  return MachineWords().Machine(text);
+std::string KeyJson(const EntryKey& key) {
+  const char* kind = EntryKindName(KindOf(key));
+  if (const auto* k = std::get_if<NtfsRecordKey>(&key))
+    return KeyObject(kind, Field{"record", k->record}, Field{"sequence", k->sequence});
+  if (const auto* k = std::get_if<NtfsFoundRecordKey>(&key))
+    return KeyObject(kind, Field{"cluster", k->cluster}, Field{"position", k->position}, Field{"ordinal", k->ordinal});
+  if (const auto* k = std::get_if<FatEntryKey>(&key))
+    return KeyObject(kind, Field{"first_cluster", k->firstCluster}, Field{"entry_offset", k->entryOffset},
+                     Field{"folder_cluster", k->folderCluster}, Field{"long_name_slots", k->longSlots});
+  if (const auto* k = std::get_if<FatFreeSlotKey>(&key))
+    return KeyObject(kind, Field{"first_cluster", k->firstCluster}, Field{"slot_cluster", k->slotCluster},
+                     Field{"slot_offset", k->slotOffset}, Field{"long_name_slots", k->longSlots});
+  if (const auto* k = std::get_if<ExfatSetKey>(&key))
+    return KeyObject(kind, Field{"first_cluster", k->firstCluster}, Field{"set_cluster", k->setCluster},
+                     Field{"set_offset", k->setOffset}, Field{"in_free_cluster", k->inFreeCluster ? 1u : 0u});
+  if (const auto* k = std::get_if<ContentKey>(&key))
+    return KeyObject(kind, Field{"offset", k->offset}, Field{"length", k->length});
+  if (const auto* k = std::get_if<FormerEntryKey>(&key))
+    return KeyObject(kind, Field{"file_system", k->fileSystem}, Field{"a", k->a}, Field{"b", k->b}, Field{"c", k->c});
+  return KeyObject(kind);
 }
 
-std::string MachineType(std::string_view text) {
-  // The notes an exFAT row adds after the type ("%s" + note), outermost
-  // first: programs get the Japanese ones whatever the language.
-  std::string type(text);
-  std::string notes;
-  for (const int id : kTypeNotes) {
-    const std::string shown = TypeNote(CurrentUiLanguage(), id);
-    if (shown.empty() || !type.ends_with(shown)) continue;
-    type.resize(type.size() - shown.size());
-    notes = TypeNote(UiLanguage::Japanese, id) + notes;
-  }
-  return type + notes;
-}
+RowWriter::RowWriter(std::ostream& out, const FoundStore& store, Kind kind, bool recoverableOnly)
+    : out_(out), store_(store), kind_(kind), recoverableOnly_(recoverableOnly),
+      texts_(store, EntryTexts::For::Programs) {}
 
-RowWriter::RowWriter(std::ostream& out, Kind kind, bool recoverableOnly)
-    : out_(out), kind_(kind), recoverableOnly_(recoverableOnly), words_(new MachineWords) {
+void RowWriter::Begin() {
+  if (begun_) return;
+  begun_ = true;
   if (kind_ == Kind::Json) {
     out_ << "[";
     return;
@@ -145,13 +87,12 @@ RowWriter::RowWriter(std::ostream& out, Kind kind, bool recoverableOnly)
   out_ << "\t\t\t\t" << UiStringIn(UiLanguage::Japanese, kStrColState) << '\n';
 }
 
-RowWriter::~RowWriter() = default;
-
-bool RowWriter::WriteNew(const RowStore& store, size_t most) {
+bool RowWriter::WriteNew(size_t most) {
   // Lines gather in a buffer that goes out in large writes: a stream call
   // per text would cost more than the texts.
   constexpr size_t kBufferBytes = size_t{64} << 10;
-  const RowStore::Reader rows = store.Read();
+  Begin();
+  const FoundStore::Reader rows = store_.Read();
   if (next_ > rows.Size()) return false;  // cleared behind the writer: nothing of it to write
   const size_t end = rows.Size() - next_ <= most ? rows.Size() : next_ + most;
   for (; next_ < end; ++next_) {
@@ -162,20 +103,31 @@ bool RowWriter::WriteNew(const RowStore& store, size_t most) {
       buffer_.append(written_++ ? ",\n " : "\n ").append("{\"row\": ").append(std::to_string(number_));
       for (size_t c = 0; c < kJsonKeys.size(); ++c) {
         buffer_.append(", \"").append(kJsonKeys[c]).append("\": ");
-        buffer_.append(JsonString(MachineText(*words_, rows, next_, static_cast<int>(c), &storage_)));
+        if (static_cast<int>(c) == kColSize) {
+          // A number; a folder has none.
+          buffer_.append(rows.IsFolder(next_) ? "null" : std::to_string(rows.DataSize(next_)));
+          continue;
+        }
+        buffer_.append(JsonString(texts_.Cell(rows, next_, static_cast<int>(c))));
       }
-      // A row no scan judged reads as unknown.
-      Recoverability state{RecoverState::Unknown};
-      DecodeState(rows.Cell(next_, kColState), &state);
+      buffer_.append(", \"is_folder\": ").append(rows.IsFolder(next_) ? "true" : "false");
+      const EntryTimes times = rows.Times(next_);
+      AppendTime(buffer_, "created", times.created);
+      AppendTime(buffer_, "modified", times.modified);
+      AppendTime(buffer_, "accessed", times.accessed);
+      AppendTime(buffer_, "changed", times.changed);
+      const Recoverability state = rows.State(next_);
       buffer_.append(", \"state\": \"").append(RecoverStateKey(state.state)).append("\", \"overwritten_bytes\": ");
       buffer_.append(std::to_string(state.overwrittenBytes));
+      buffer_.append(", \"data_bytes\": ").append(std::to_string(state.dataBytes));
       buffer_.append(", \"sequence_skipped\": ").append(state.sequenceSkipped ? "true" : "false");
-      buffer_.append(", \"ran_off_end\": ").append(state.ranOffEnd ? "true" : "false").append("}");
+      buffer_.append(", \"ran_off_end\": ").append(state.ranOffEnd ? "true" : "false");
+      buffer_.append(", \"key\": ").append(KeyJson(rows.Key(next_))).append("}");
     } else {
       buffer_.append(std::to_string(number_));
       for (int c = 0; c < kColumnCount; ++c) {
         buffer_.push_back('\t');
-        AppendTsvText(buffer_, MachineText(*words_, rows, next_, c, &storage_));
+        AppendTsvText(buffer_, texts_.Cell(rows, next_, c));
       }
       buffer_.push_back('\n');
     }
@@ -191,22 +143,23 @@ void RowWriter::Flush() {
 }
 
 void RowWriter::Finish() {
+  Begin();
   if (kind_ == Kind::Json) out_ << (written_ == 0 ? "]\n" : "\n]\n");
 }
 
-void WriteTsv(std::ostream& out, const RowStore& store, bool recoverableOnly) {
-  RowWriter writer(out, RowWriter::Kind::Tsv, recoverableOnly);
-  writer.WriteNew(store);
+void WriteTsv(std::ostream& out, const FoundStore& store, bool recoverableOnly) {
+  RowWriter writer(out, store, RowWriter::Kind::Tsv, recoverableOnly);
+  writer.WriteNew();
   writer.Finish();
 }
 
-void WriteJson(std::ostream& out, const RowStore& store, bool recoverableOnly) {
-  RowWriter writer(out, RowWriter::Kind::Json, recoverableOnly);
-  writer.WriteNew(store);
+void WriteJson(std::ostream& out, const FoundStore& store, bool recoverableOnly) {
+  RowWriter writer(out, store, RowWriter::Kind::Json, recoverableOnly);
+  writer.WriteNew();
   writer.Finish();
 }
 
-void WriteTable(std::ostream& out, const RowStore& store, bool recoverableOnly) {
+void WriteTable(std::ostream& out, const FoundStore& store, bool recoverableOnly) {
   // row, name, folder, type, size, date, attributes, state
   constexpr int kShown[] = {kColName, kColFolder, kColType, kColSize, kColDate, kColAttributes, kColState};
   constexpr size_t kTitles = std::size(kShown) + 1;
@@ -219,11 +172,11 @@ void WriteTable(std::ostream& out, const RowStore& store, bool recoverableOnly) 
                                 UiString(kStrColAttributes),
                                 UiString(kStrColState)};
   const std::vector<bool> right = {true, false, false, false, true};  // row numbers and sizes
-  const RowStore::Reader rows = store.Read();
+  EntryTexts texts(store, EntryTexts::For::People);
+  const FoundStore::Reader rows = store.Read();
+  std::vector<std::string> cells(kTitles);
   std::vector<std::string_view> line(titles, titles + kTitles);
-  std::string number;
-  std::string state;
-  // Two passes over the rows: the widths first, then the lines.
+  // Two passes over the entries: the widths first, then the lines.
   std::vector<size_t> widths;
   WidenColumns(line, &widths);
   for (int pass = 0; pass < 2; ++pass) {
@@ -236,14 +189,9 @@ void WriteTable(std::ostream& out, const RowStore& store, bool recoverableOnly) 
       if (rows.Removed(i)) continue;
       ++count;
       if (LeftOut(rows, i, recoverableOnly)) continue;
-      number = std::to_string(count);
-      line[0] = number;
-      for (size_t c = 0; c + 1 < std::size(kShown); ++c) {
-        const std::string_view text = rows.Cell(i, kShown[c]);
-        line[c + 1] = kShown[c] == kColSize ? Trim(text) : text;
-      }
-      state = StateShownText(rows.Cell(i, kColState));
-      line[kTitles - 1] = state;
+      cells[0] = std::to_string(count);
+      for (size_t c = 0; c < std::size(kShown); ++c) cells[c + 1] = texts.Cell(rows, i, kShown[c]);
+      for (size_t c = 0; c < kTitles; ++c) line[c] = cells[c];
       if (pass == 0) WidenColumns(line, &widths);
       else WriteColumnLine(out, line, widths, right);
     }

@@ -4,6 +4,7 @@
 
 #include "cli/output_text.h"
 #include "cli/volume_texts.h"
+#include "finding/registry.h"
 #include "platform/result_codes.h"
 #include "platform/volume_identity.h"
 #include "ui/string_table.h"
@@ -14,7 +15,7 @@ namespace {
 constexpr const char* kJsonKeys[] = {"index", "start", "size", "type", "filesystem", "label"};
 
 // Options named a window: the volume at `--offset`, up to SOURCE's end.
-int ChooseOffset(const Options& options, std::ostream& err, DriveChoice* drive) {
+int ChooseOffset(const Options& options, std::ostream& err, SourceChoice* drive) {
   VolumeHandle source;
   if (OpenVolume(options.source, VolumeAccess::ReadOnly, &source) == kOk && source->Size() != 0 &&
       options.offset >= source->Size()) {
@@ -108,7 +109,7 @@ int RunVolumes(const Options& options) {
   VolumeHandle source;
   DiskLayout layout;
   int code = OpenVolume(options.source, VolumeAccess::ReadOnly, &source);
-  if (code == kOk) code = ReadDiskLayout(source, &layout);
+  if (code == kOk) code = ReadDiskLayout(source, ProbeFileSystem, &layout);
   if (code != kOk) {
     std::cerr << "tovane: " << CannotReadSourceText(options.source, code) << "\n";
     return kExitFailed;
@@ -123,12 +124,12 @@ int RunVolumes(const Options& options) {
   return kExitOk;
 }
 
-int ChooseVolume(const Options& options, std::ostream& err, DriveChoice* drive) {
-  *drive = DriveChoice{false, options.driveLetter, options.source, VolumeHoldsSystem(options.source)};
+int ChooseVolume(const Options& options, std::ostream& err, SourceChoice* drive) {
+  *drive = SourceChoice{options.driveLetter, options.source, VolumeHoldsSystem(options.source)};
   if (options.offsetGiven) return options.offset == 0 ? kGoOn : ChooseOffset(options, err, drive);
   VolumeHandle source;
   DiskLayout layout;
-  if (OpenVolume(options.source, VolumeAccess::ReadOnly, &source) != kOk || ReadDiskLayout(source, &layout) != kOk)
+  if (OpenVolume(options.source, VolumeAccess::ReadOnly, &source) != kOk || ReadDiskLayout(source, ProbeFileSystem, &layout) != kOk)
     return kGoOn;
   if (layout.table == TableKind::None) {
     if (options.partition == 0) return kGoOn;

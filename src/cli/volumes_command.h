@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "ui/main_window_ports.h"
+#include "disk/source.h"
 #include "cli/cli_options.h"
 #include "disk/disk_layout.h"
 
@@ -31,6 +31,6 @@ inline constexpr int kGoOn = -1;
 // status when there is nothing to choose: kExitUsage for several volumes or
 // a partition that is not there, kExitFailed for none that can be read;
 // `err` then says why, with the volumes table.
-int ChooseVolume(const Options& options, std::ostream& err, DriveChoice* drive);
+int ChooseVolume(const Options& options, std::ostream& err, SourceChoice* drive);
 
 }  // namespace tovane::cli

@@ -305,5 +305,7 @@ uint8_t FoundStore::Reader::Notes(size_t i) const { return store_.records_[i].no
 Recoverability FoundStore::Reader::State(size_t i) const { return store_.StateLocked(store_.records_[i]); }
 EntryTimes FoundStore::Reader::Times(size_t i) const { return store_.TimesLocked(store_.records_[i]); }
 FoundEntry FoundStore::Reader::Get(size_t i) const { return store_.GetLocked(i); }
+const StoreVolume& FoundStore::Reader::Volume() const { return store_.volume_; }
+uint64_t FoundStore::Reader::Generation() const { return store_.generation_; }
 
 }  // namespace tovane

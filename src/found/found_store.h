@@ -34,6 +34,14 @@ struct StoreVolume {
   bool operator==(const StoreVolume&) const = default;
 };
 
+// The entries a recovery or wipe works on: every live entry in the order
+// the list shows them (a folder's entries are taken from it in that order),
+// and the chosen ones in that order.
+struct EntryChoice {
+  std::vector<size_t> listed;
+  std::vector<size_t> chosen;
+};
+
 // A type: the desktop's name for an extension and its icon.
 struct FoundType {
   std::string name;
@@ -111,6 +119,8 @@ class FoundStore {
     Recoverability State(size_t index) const;
     EntryTimes Times(size_t index) const;
     FoundEntry Get(size_t index) const;
+    const StoreVolume& Volume() const;
+    uint64_t Generation() const;
 
    private:
     friend class FoundStore;

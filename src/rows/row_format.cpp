@@ -3,30 +3,27 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "found/found_entry.h"
 #include "platform/local_time.h"
-#include "platform/text.h"
 
 namespace tovane {
 namespace {
 
 struct AttributeLetter {
   uint32_t bit;
-  bool fromNameFlags;
   const char* code;
 };
 
 // The order of the letters is fixed; the directory and view-index letters
 // come from $FILE_NAME, the rest from the DOS attribute word.
 constexpr AttributeLetter kNtfsLetters[] = {
-    {0x0001, false, "R-"}, {0x0002, false, "H-"}, {0x0004, false, "S-"},
-    {kNameFlagDirectory, true, "D-"}, {0x0020, false, "A-"}, {0x4000, false, "E-"},
-    {0x0080, false, "N-"}, {0x0100, false, "T-"}, {0x0200, false, "Sp-"},
-    {0x0400, false, "Rp-"}, {0x0800, false, "C-"}, {0x1000, false, "O-"},
-    {kNameFlagViewIndex, true, "I-"},
+    {0x0001, "R-"}, {0x0002, "H-"}, {0x0004, "S-"}, {kAttrNameDirectory, "D-"}, {0x0020, "A-"},
+    {0x4000, "E-"}, {0x0080, "N-"}, {0x0100, "T-"}, {0x0200, "Sp-"}, {0x0400, "Rp-"},
+    {0x0800, "C-"}, {0x1000, "O-"}, {kAttrNameViewIndex, "I-"},
 };
 
 constexpr AttributeLetter kFatLetters[] = {
-    {0x01, false, "R-"}, {0x02, false, "H-"}, {0x04, false, "S-"}, {0x10, false, "D-"}, {0x20, false, "A-"},
+    {0x01, "R-"}, {0x02, "H-"}, {0x04, "S-"}, {0x10, "D-"}, {0x20, "A-"},
 };
 
 std::string DropLastDash(std::string text) {
@@ -40,8 +37,8 @@ std::string Format(const char* format, auto... values) {
   return buffer;
 }
 
-// Digits by hand: a scan formats a date and a size for every row it lists,
-// and snprintf would cost more than the rest of the row.
+// Digits by hand: a list formats a date for every row it shows, and
+// snprintf would cost more than the rest of the row.
 void PutDigits(char* at, int value, int width) {
   for (int i = width - 1; i >= 0; --i) {
     at[i] = static_cast<char>('0' + value % 10);
@@ -62,19 +59,6 @@ std::string CalendarText(int year, int month, int day, int hour, int minute) {
   return text;
 }
 
-// A number right-aligned in `width` characters, as "%*u" writes it.
-std::string RightAligned(uint64_t value, size_t width) {
-  char digits[20];
-  size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  std::string text(count < width ? width - count : 0, ' ');
-  while (count != 0) text.push_back(digits[--count]);
-  return text;
-}
-
 bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int DaysInMonth(int year, int month) {
@@ -82,12 +66,17 @@ int DaysInMonth(int year, int month) {
   return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
 }
 
+std::string Number(int64_t value) { return Format("%" PRId64, value); }
+
+// Records 0 to 15 are the volume's own files: the first key counts from 16.
+constexpr int64_t kFirstUserRecord = 16;
+
 }  // namespace
 
-std::string NtfsAttributeText(uint32_t dosAttributes, uint32_t nameFlags) {
+std::string NtfsAttributeText(uint32_t attributes) {
   std::string text;
   for (const auto& letter : kNtfsLetters)
-    if ((letter.fromNameFlags ? nameFlags : dosAttributes) & letter.bit) text += letter.code;
+    if (attributes & letter.bit) text += letter.code;
   return DropLastDash(std::move(text));
 }
 
@@ -98,9 +87,13 @@ std::string FatAttributeText(uint8_t attribute) {
   return DropLastDash(std::move(text));
 }
 
-std::string SizeTextNtfs(uint64_t size) { return RightAligned(size, 11); }
-std::string SizeTextFullScan(uint64_t size) { return RightAligned(size, 10); }
-std::string SizeTextFat(uint32_t size) { return RightAligned(size, 10); }
+std::string AttributeText(EntryKind kind, uint32_t attributes) {
+  if (kind == EntryKind::NtfsRecord || kind == EntryKind::NtfsFoundRecord) return NtfsAttributeText(attributes);
+  // The low byte holds R, H, S, D and A where FAT keeps them (exFAT too).
+  return FatAttributeText(static_cast<uint8_t>(attributes & 0xFF));
+}
+
+std::string SizeText(bool isFolder, uint64_t size) { return isFolder ? std::string() : std::to_string(size); }
 
 std::string DateTextFromFileTime(uint64_t fileTimeUtc) {
   CalendarTime local;
@@ -120,30 +113,35 @@ std::string DateTextFromDos(uint16_t date, uint16_t time) {
   return CalendarText(year, month, day, hour, minute);
 }
 
-std::string FolderText(const std::string& driveRoot, const std::string& parentPath) {
-  if (parentPath == ".") return driveRoot;
-  return driveRoot + parentPath;
+std::string DateText(const FoundTime& time) {
+  switch (time.form) {
+    case FoundTime::Form::None: return {};
+    case FoundTime::Form::FileTime: return DateTextFromFileTime(time.value);
+    case FoundTime::Form::Dos: {
+      // Local time where the stamp carries its UTC offset, else as stored.
+      uint64_t utc = 0;
+      if (FoundTimeToUtc(time, &utc)) return DateTextFromFileTime(utc);
+      return DateTextFromDos(time.DosDate(), time.DosTime());
+    }
+  }
+  return {};
 }
 
-std::string KeyText(int64_t key) { return Format("%" PRId64, key); }
-
-std::string ExtensionOf(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : name.substr(dot);
-}
-
-NameFilter::NameFilter(const std::string& filter) : lowered_(LowerCase(filter)) {}
-
-bool NameFilter::Matches(const std::string& name) const {
-  if (lowered_.empty()) return true;
-  return LowerCase(name).find(lowered_) != std::string::npos;
-}
-
-bool NtfsEntryListed(const std::string& name, bool isFolder, uint64_t size, bool normalScan,
-                     const NameFilter& filter) {
-  if (name.empty() || name == "bootex.log") return false;
-  if (normalScan && !isFolder && size == 0) return false;
-  return filter.Matches(name);
+std::array<std::string, 3> KeyTexts(const EntryKey& key, FileSystemKind fileSystem) {
+  if (const auto* k = std::get_if<NtfsRecordKey>(&key))
+    return {Number(static_cast<int64_t>(k->record) - kFirstUserRecord), Number(-1), {}};
+  if (const auto* k = std::get_if<NtfsFoundRecordKey>(&key))
+    return {Number(int64_t{k->ordinal} - kFirstUserRecord), Number(static_cast<int64_t>(k->cluster)), Number(k->position)};
+  // FAT16 rows have always carried a 0 here; FAT12 and FAT32 rows nothing.
+  if (const auto* k = std::get_if<FatEntryKey>(&key))
+    return {Number(k->firstCluster), fileSystem == FileSystemKind::Fat16 ? "0" : std::string(), {}};
+  if (const auto* k = std::get_if<FatFreeSlotKey>(&key))
+    return {Number(k->firstCluster), Number(k->slotCluster), Number(k->slotOffset)};
+  if (const auto* k = std::get_if<ExfatSetKey>(&key))
+    return {Number(k->firstCluster), Number(k->setCluster), Number(k->setOffset)};
+  if (const auto* k = std::get_if<ContentKey>(&key))
+    return {Number(static_cast<int64_t>(k->offset)), Number(static_cast<int64_t>(k->length)), {}};
+  return {};
 }
 
 }  // namespace tovane

@@ -1,57 +1,41 @@
 #pragma once
-// How a found entry becomes the texts of a row: attribute letters, sizes,
-// dates, folders, and which entries are listed at all.
+// How a found entry's values are written as the texts of its row: attribute
+// letters, sizes, dates, keys. Made where they are shown or printed.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
+#include "disk/file_system.h"
+#include "found/entry_key.h"
+#include "found/found_time.h"
+
 namespace tovane {
 
-// NTFS: DOS attribute word of $STANDARD_INFORMATION plus the directory and
-// view-index flags of $FILE_NAME. "R-A" style; empty when nothing is set.
-std::string NtfsAttributeText(uint32_t dosAttributes, uint32_t nameFlags);
-// FAT attribute byte: R, H, S, D, A (the volume-label bit has no letter).
+// NTFS: the DOS attribute word of $STANDARD_INFORMATION with the directory
+// and view-index flags of $FILE_NAME in its high bits. "R-A" style; empty
+// when nothing is set.
+std::string NtfsAttributeText(uint32_t attributes);
+// FAT's and exFAT's attribute byte: R, H, S, D, A (the volume-label bit has
+// no letter).
 std::string FatAttributeText(uint8_t attribute);
+// The attributes of an entry as its kind writes them.
+std::string AttributeText(EntryKind kind, uint32_t attributes);
 
-inline constexpr uint32_t kNameFlagDirectory = 0x10000000;
-inline constexpr uint32_t kNameFlagViewIndex = 0x20000000;
+// A size as digits; empty for a folder.
+std::string SizeText(bool isFolder, uint64_t size);
 
-// "%11llu" (normal NTFS scan), at least 10 wide (full scan), "%10u" (FAT).
-std::string SizeTextNtfs(uint64_t size);
-std::string SizeTextFullScan(uint64_t size);
-std::string SizeTextFat(uint32_t size);
-
-// A UTC file time as local "YYYY/MM/DD hh:mm".
+// The list's date: local "YYYY/MM/DD hh:mm" of an instant; a FAT-style
+// date and time as stored, a part that is no valid date or time as -1.
+std::string DateText(const FoundTime& time);
 std::string DateTextFromFileTime(uint64_t fileTimeUtc);
-// A FAT write date and time as stored (local), no zone change; a part that
-// is not a valid date or time prints as -1.
 std::string DateTextFromDos(uint16_t date, uint16_t time);
 
-// The drive root followed by the engine's parent path; "." (the root
-// directory itself) shows as the root alone.
-std::string FolderText(const std::string& driveRoot, const std::string& parentPath);
-
-std::string KeyText(int64_t key);
-
-// The extension of a name: from its last "." on, or empty.
-std::string ExtensionOf(const std::string& name);
-
-// The name filter of a scan: lowered once, matched against lowered names.
-class NameFilter {
- public:
-  NameFilter() = default;
-  explicit NameFilter(const std::string& filter);
-  bool empty() const { return lowered_.empty(); }
-  const std::string& lowered() const { return lowered_; }
-  bool Matches(const std::string& name) const;
-
- private:
-  std::string lowered_;
-};
-
-// The exclusions of an NTFS scan: never an empty name or "bootex.log"; in
-// the normal scan no empty file (the full scan lists those).
-bool NtfsEntryListed(const std::string& name, bool isFolder, uint64_t size, bool normalScan,
-                     const NameFilter& filter);
+// The three key columns programs have always read: NTFS, record - 16 and
+// -1 (a normal scan), or the ordinal - 16, the cluster and the place in it
+// (the full scan); FAT, the first cluster (a FAT16 row "0" after it; a
+// free-cluster find the slot's cluster and offset); exFAT, the first
+// cluster, the set's cluster and offset.
+std::array<std::string, 3> KeyTexts(const EntryKey& key, FileSystemKind fileSystem);
 
 }  // namespace tovane

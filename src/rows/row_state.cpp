@@ -35,7 +35,7 @@ uint64_t ShareOverwritten(const Recoverability& r) {
 
 }  // namespace
 
-std::string EncodeState(const Recoverability& state) {
+std::string StateWords(const Recoverability& state) {
   std::string cell = RecoverStateKey(state.state);
   if (state.state == RecoverState::Partial || state.state == RecoverState::Overwritten) {
     cell.append(1, ' ').append(std::to_string(state.overwrittenBytes));
@@ -46,7 +46,7 @@ std::string EncodeState(const Recoverability& state) {
   return cell;
 }
 
-bool DecodeState(std::string_view cell, Recoverability* state) {
+bool ParseStateWords(std::string_view cell, Recoverability* state) {
   Recoverability r;
   const std::string_view key = TakeWord(&cell);
   bool known = false;
@@ -75,9 +75,7 @@ bool DecodeState(std::string_view cell, Recoverability* state) {
   return true;
 }
 
-std::string StateShownText(std::string_view cell) {
-  Recoverability r;
-  if (!DecodeState(cell, &r)) return std::string(cell);
+std::string StateShownText(const Recoverability& r) {
   std::string text;
   switch (r.state) {
     case RecoverState::Intact: text = UiString(kStrStateIntact); break;
@@ -95,18 +93,10 @@ std::string StateShownText(std::string_view cell) {
   return text;
 }
 
-uint64_t StateSortKey(std::string_view cell) {
-  Recoverability r;
-  // A text no scan wrote sorts after every state.
-  if (!DecodeState(cell, &r)) return uint64_t{kStates.size()} << 32;
+uint64_t StateSortKey(const Recoverability& r) {
   uint64_t order = 0;
   while (kStates[order] != r.state) ++order;
   return order << 32 | ShareOverwritten(r) << 2 | (r.sequenceSkipped ? 2u : 0u) | (r.ranOffEnd ? 1u : 0u);
-}
-
-bool StateWhollyOverwritten(std::string_view cell) {
-  Recoverability r;
-  return DecodeState(cell, &r) && r.WhollyOverwritten();
 }
 
 }  // namespace tovane

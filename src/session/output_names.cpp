@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "platform/output_file.h"
-#include "rows/row_format.h"
+#include "session/name_filter.h"
 
 namespace tovane {
 namespace {

@@ -171,9 +171,9 @@ std::string Session::DisplayPath(size_t entry) {
   return path + e.name;
 }
 
-Result Session::Describe(size_t entry, EntryDescription* out) {
+Result Session::Describe(size_t entry, const FolderMarkers& markers, EntryDescription* out) {
   if (!engine_ || entry >= store_.Size()) return kErrInvalidParameter;
-  return engine_->Describe(store_.Get(entry), ui_.DisplayMarkers(), out);
+  return engine_->Describe(store_.Get(entry), markers, out);
 }
 
 }  // namespace tovane

@@ -15,20 +15,12 @@
 #include "finding/registry.h"
 #include "found/found_store.h"
 #include "session/interaction.h"
-#include "session/source.h"
+#include "disk/source.h"
 
 namespace tovane {
 
 // How a scan ended.
 enum class ScanOutcome { None, Completed, Stopped, Failed };
-
-// The entries a recovery or wipe works on: every live entry in the order
-// the list shows them (a folder's entries are taken from it in that order),
-// and the chosen ones in that order.
-struct EntryChoice {
-  std::vector<size_t> listed;
-  std::vector<size_t> chosen;
-};
 
 class Session {
  public:
@@ -51,9 +43,9 @@ class Session {
   // Erases the chosen entries for good and takes them off the list. 0 when
   // every one was wiped, 1 otherwise.
   int Wipe(const EntryChoice& choice);
-  // Everything the volume tells of an entry. 0, or why the entry could not
-  // be read.
-  Result Describe(size_t entry, EntryDescription* out);
+  // Everything the volume tells of an entry, paths of folders without a
+  // name written with `markers`. 0, or why the entry could not be read.
+  Result Describe(size_t entry, const FolderMarkers& markers, EntryDescription* out);
 
   FoundStore& Store() { return store_; }
   const FoundStore& Store() const { return store_; }

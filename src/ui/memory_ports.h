@@ -1,6 +1,6 @@
 #pragma once
-// In-memory forms of the UI ports: the command line keeps its rows in them,
-// and tests script the user's answers and read back what was shown.
+// In-memory forms of the UI ports: tests script the user's answers and read
+// back what was shown.
 
 #include <array>
 #include <deque>
@@ -8,55 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "ui/found_list.h"
 #include "ui/message_port.h"
 #include "ui/progress_port.h"
-#include "ui/row_store.h"
 
 namespace tovane {
-
-// A row as the in-memory list gives it back for checks.
-struct MemoryRow {
-  std::array<std::string, kColumnCount> cells;
-  int id = 0;
-  int iconIndex = 0;
-  int param = 0;  // its place among the rows appended since the list was emptied
-  bool selected = false;
-};
-
-class MemoryFoundList : public FoundList {
- public:
-  int AppendRow(const FoundRow& row) override;
-  std::string Cell(int row, int column) override;
-  int RowCount() override;
-  int NextSelected(int after) override;
-  void DeleteRow(int row) override;
-  void DeleteAll() override;
-  std::vector<ListedRow> Snapshot() override;
-  bool DeleteRowById(int id) override;
-
-  // What the user does in a list: edit a text (a rename), select rows.
-  void SetCell(int row, int column, const std::string& text);
-  void Select(int row, bool selected = true);
-  void SelectAll();
-  // A copy of the rows, for checks.
-  std::vector<MemoryRow> Rows();
-  // The rows themselves, for printing a large list without copying it: the
-  // live rows in store order are the list's rows in order.
-  const RowStore& Store() const { return store_; }
-
- private:
-  // The store index of the row at `row`, or RowStore::kNone.
-  size_t IndexAt(int row) const;
-  void RemoveAt(size_t position);
-
-  std::mutex mutex_;
-  RowStore store_;
-  // The store index of each row, once a row has been deleted; until then a
-  // row's place is its store index.
-  std::vector<uint32_t> places_;
-  bool deleted_ = false;
-};
 
 // Answers questions from a script (OK when the script has run out, unless
 // told otherwise) and keeps every message shown.

@@ -259,6 +259,18 @@ constexpr Entry kJapanese[] = {
     {406, "%s 個: %s"},
     {407, "%s 個: 使用中のファイルが見つかりません"},
     {408, "クラスタなし"},
+    // Folders, volumes and the command line's words of a session.
+    {409, "<以前のボリューム>"},
+    {411, "%s のボリュームです。Tovane が読めるのは FAT、exFAT、NTFS のボリュームです。"},
+    {412, "このボリュームは複数のファイルシステム (%s) に見えます。どれか決められないため読みません。"},
+    {413, "%s を開けません: %s"},
+    {414, "ボリュームでもディスクイメージでもありません: %s"},
+    {415, "空のファイル"},
+    {416, "フルスキャン (--deep) でさらにファイルが見つかる場合があります"},
+    {417, "空きクラスタのスキャン (--deep) でさらにファイルが見つかる場合があります"},
+    {418, "リカバリするものはありません"},
+    {419, "%s を読めません: %s"},
+    {420, "未知のファイルシステム"},
 };
 
 // The same ids in English, in the same order. 122 and 126 are the same
@@ -502,6 +514,17 @@ constexpr Entry kEnglish[] = {
     {406, "%s by %s"},
     {407, "%s by no file found in use"},
     {408, "no clusters"},
+    {409, "<former volume>"},
+    {411, "This is a %s volume. Tovane reads FAT, exFAT and NTFS volumes."},
+    {412, "This volume looks like more than one file system (%s). Tovane does not guess which, and does not read it."},
+    {413, "cannot open %s: %s"},
+    {414, "not a volume or disk image: %s"},
+    {415, "empty file"},
+    {416, "the full scan (--deep) may find more files"},
+    {417, "the free-cluster scan (--deep) may find more files"},
+    {418, "nothing to recover"},
+    {419, "cannot read %s: %s"},
+    {420, "unknown file system"},
 };
 
 std::atomic<UiLanguage> g_language{UiLanguage::Japanese};

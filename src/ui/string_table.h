@@ -197,6 +197,19 @@ enum StringId : int {
   kStrShowOwner = 406,         // %s clusters, %s path
   kStrShowOwnerUnknown = 407,  // %s clusters
   kStrShowNoRuns = 408,
+  // Sessions: the folder of a former volume's entries, what a source is
+  // when no engine reads it, and the command line's own words.
+  kStrFormerFolder = 409,
+  kStrFileSystemNotRead = 411,   // %s: "ext4"
+  kStrFileSystemConflict = 412,  // %s: "FAT16, BitLocker"
+  kStrCliCannotOpen = 413,       // %s path, %s why
+  kStrCliNotAVolume = 414,       // %s why
+  kStrCliEmptyFile = 415,
+  kStrCliFullScanOffer = 416,
+  kStrCliFreeClusterOffer = 417,
+  kStrCliNothingToRecover = 418,
+  kStrCliCannotRead = 419,       // %s path, %s why
+  kStrCliUnknownFileSystem = 420,
 };
 
 // Japanese is the program's first language: the texts answer in it until a

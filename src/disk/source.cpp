@@ -1,4 +1,4 @@
-#include "session/source.h"
+#include "disk/source.h"
 
 #include <cctype>
 

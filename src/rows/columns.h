@@ -1,0 +1,21 @@
+#pragma once
+// The columns of the found-entry list: six shown, three keys that programs
+// read (hidden in the window), and the state of the entry's data.
+
+namespace tovane {
+
+enum Column : int {
+  kColName = 0,
+  kColFolder = 1,
+  kColType = 2,
+  kColSize = 3,
+  kColDate = 4,
+  kColAttributes = 5,
+  kColKey1 = 6,
+  kColKey2 = 7,
+  kColKey3 = 8,
+  kColState = 9,
+};
+inline constexpr int kColumnCount = 10;
+
+}  // namespace tovane
