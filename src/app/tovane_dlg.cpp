@@ -70,6 +70,28 @@ void CTovaneDlg::StartCommand(std::function<int()> worker) {
   });
 }
 
+void CTovaneDlg::OnSaveList(const std::string& path) {
+  StartCommand([this, path] {
+    m_lastSaveResult = m_session.SaveScan(path);
+    if (m_lastSaveResult != kOk) ShowSystemError(*ports_.messages, m_lastSaveResult);
+    return m_lastSaveResult == kOk ? 0 : 1;
+  });
+}
+
+void CTovaneDlg::OnOpenList(const std::string& path) {
+  if (m_busy != Busy::Idle) return;
+  WaitForWorker();
+  m_stopRequested = false;
+  m_busy = Busy::Scanning;
+  ports_.scanButton->SetCaption(UiString(kStrCancel));
+  m_worker = std::thread([this, path] {
+    m_lastScanOutcome = m_session.LoadScan(path, nullptr);
+    ports_.scanButton->SetCaption(UiString(kStrScan));
+    ports_.scanButton->Enable(true);
+    m_busy = Busy::Idle;
+  });
+}
+
 void CTovaneDlg::OnRecoveryButton() {
   StartCommand([this] { return m_session.Recover(ports_.list->Choice()); });
 }

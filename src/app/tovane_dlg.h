@@ -28,6 +28,14 @@ class CTovaneDlg {
   // Wipe button: wipes the list's selected entries on the worker.
   void OnWipeButton();
 
+  // Keeps the list's entries in `path` (a saved scan), or takes up the
+  // scan kept there, on the worker; as the buttons, refused while a scan,
+  // recovery or wipe runs.
+  void OnSaveList(const std::string& path);
+  void OnOpenList(const std::string& path);
+  // The result of the last save (0 when written).
+  Result LastSaveResult() const { return m_lastSaveResult; }
+
   // Blocks until the worker has ended.
   void WaitForWorker();
   // Asks a running scan to stop (the window is closing); returns at once.
@@ -63,6 +71,7 @@ class CTovaneDlg {
   std::thread m_worker;
   std::atomic<Busy> m_busy{Busy::Idle};
   std::atomic<int> m_lastCommandResult{0};
+  std::atomic<Result> m_lastSaveResult{kOk};
   std::atomic<ScanOutcome> m_lastScanOutcome{ScanOutcome::None};
 };
 

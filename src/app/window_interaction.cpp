@@ -45,6 +45,9 @@ void WindowInteraction::OnSessionEvent(const SessionEvent& e) {
       if (e.code == kResultTooFragmented) m.Warn(UiString(kStrMftTooFragmented));
       else ShowSystemError(m, e.code);
       break;
+    case SessionEventKind::SavedScanUnreadable: m.Fail(UiFormat(kStrSavedScanUnreadable, {e.text, ResultText(e.code)})); break;
+    case SessionEventKind::SavedScanDamaged: m.Fail(UiFormat(kStrSavedScanDamaged, {e.text})); break;
+    case SessionEventKind::SavedScanMismatch: m.Fail(UiString(kStrSavedScanMismatch)); break;
     case SessionEventKind::NothingToRecover: m.Warn(UiString(kStrChooseRecover)); break;
     case SessionEventKind::EntryUnreadable:
       if (e.named) ShowSystemErrorWithPrefix(m, e.name + ": ", e.code);

@@ -38,7 +38,7 @@ std::string Usage(const std::string& command) {
 bool TakesValue(const std::string& option) {
   return option == "--filter" || option == "--drive" || option == "--format" || option == "--to" ||
          option == "--rows" || option == "--manifest" || option == "--lang" || option == "--partition" ||
-         option == "--offset";
+         option == "--offset" || option == "--save" || option == "--scan";
 }
 
 bool TakeLanguageFlag(std::vector<std::string>* args, std::optional<UiLanguage>* language, std::string* error) {
@@ -142,6 +142,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       options->recoverable = true;
     } else if (arg == "--manifest" && options->command == "recover") {
       if (!value(&options->manifest)) return false;
+    } else if (arg == "--save" && options->command == "scan") {
+      if (!value(&options->save)) return false;
+    } else if (arg == "--scan" && options->command != "scan") {
+      if (!value(&options->savedScan)) return false;
     } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
       *error = UiFormat(kStrCliUnknownOption, {options->command, arg});
       return false;

@@ -29,6 +29,8 @@ struct Options {
   bool allRows = false;     // --all
   bool yes = false;
   std::string manifest;
+  std::string save;       // scan --save FILE
+  std::string savedScan;  // recover, wipe, show --scan FILE
   // scan: list only rows whose data is not wholly overwritten; recover:
   // leave such rows out of those chosen.
   bool recoverable = false;

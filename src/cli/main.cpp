@@ -36,6 +36,21 @@ bool PrintsWhileScanning(const Options& options) { return options.format != Outp
 // The exit status of a scan that did not complete.
 int ScanStatus(ScanOutcome outcome) { return outcome == ScanOutcome::Completed ? kExitOk : kExitFailed; }
 
+// The entries recover, wipe and show work on: a scan kept with --save,
+// taken up with --scan, or a scan now.
+ScanOutcome ScanOrTakeUp(Session& session, const Options& options, const SourceChoice& source) {
+  if (!options.savedScan.empty()) return session.LoadScan(options.savedScan, &source);
+  return session.Scan(source, options.filter, g_never);
+}
+
+// Keeps the scan's entries where --save asked; false (said) when it cannot.
+bool SaveIfAsked(Session& session, const Options& options) {
+  if (options.save.empty()) return true;
+  if (session.SaveScan(options.save) == kOk) return true;
+  std::cerr << "tovane: " << UiFormat(kStrCliCannotWrite, {options.save}) << "\n";
+  return false;
+}
+
 int RunScan(const Options& options, const SourceChoice& source) {
   TerminalInteraction ui(options);
   Session session(ui);
@@ -45,6 +60,7 @@ int RunScan(const Options& options, const SourceChoice& source) {
     // A source that could not be read has no rows: nothing on stdout.
     if (ui.Listing()) WriteTable(std::cout, store, options.recoverable);
     std::cout.flush();
+    if (outcome == ScanOutcome::Completed && !SaveIfAsked(session, options)) return kExitFailed;
     return ScanStatus(outcome);
   }
   std::unique_ptr<RowWriter> writer;
@@ -78,6 +94,7 @@ int RunScan(const Options& options, const SourceChoice& source) {
   writer->WriteNew();
   writer->Finish();
   std::cout.flush();
+  if (outcome == ScanOutcome::Completed && !SaveIfAsked(session, options)) return kExitFailed;
   return ScanStatus(outcome);
 }
 
@@ -126,7 +143,7 @@ int RunRecover(const Options& options, const SourceChoice& source) {
   if (!PrepareDestination(options.destination)) return kExitFailed;
   TerminalInteraction ui(options);
   Session session(ui);
-  if (session.Scan(source, options.filter, g_never) != ScanOutcome::Completed) return kExitFailed;
+  if (ScanOrTakeUp(session, options, source) != ScanOutcome::Completed) return kExitFailed;
   const FoundStore& store = session.Store();
   EntryChoice choice;
   choice.listed = LiveEntries(store);
@@ -171,7 +188,7 @@ int RunRecover(const Options& options, const SourceChoice& source) {
 int RunWipe(const Options& options, const SourceChoice& source) {
   TerminalInteraction ui(options);
   Session session(ui);
-  if (session.Scan(source, options.filter, g_never) != ScanOutcome::Completed) return kExitFailed;
+  if (ScanOrTakeUp(session, options, source) != ScanOutcome::Completed) return kExitFailed;
   EntryChoice choice;
   choice.listed = LiveEntries(session.Store());
   std::vector<int> numbers;
@@ -182,7 +199,7 @@ int RunWipe(const Options& options, const SourceChoice& source) {
 int RunShow(const Options& options, const SourceChoice& source) {
   TerminalInteraction ui(options);
   Session session(ui);
-  if (session.Scan(source, options.filter, g_never) != ScanOutcome::Completed) return kExitFailed;
+  if (ScanOrTakeUp(session, options, source) != ScanOutcome::Completed) return kExitFailed;
   const std::vector<size_t> live = LiveEntries(session.Store());
   std::vector<int> numbers;
   std::vector<size_t> chosen;

@@ -41,6 +41,9 @@ void TerminalInteraction::OnSessionEvent(const SessionEvent& e) {
       sourceFailed_ = true;
       Line(UiString(kStrCliError) + UiFormat(kStrCliNotAVolume, {UiString(kStrCliUnknownFileSystem)}));
       return;
+    case SessionEventKind::SavedScanUnreadable:
+      Line(UiString(kStrCliError) + UiFormat(kStrCliCannotRead, {e.text, ResultText(e.code)}));
+      return;
     default:
       break;
   }

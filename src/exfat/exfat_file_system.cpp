@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "exfat/exfat_time.h"
+#include "found/volume_identity.h"
 
 namespace tovane {
 namespace {
@@ -146,6 +147,12 @@ Result ExfatFileSystem::Describe(const FoundEntry& entry, const FolderMarkers&, 
   data.ranges = SequenceRanges(runs, last, [&exfat](uint64_t c) { return !exfat.IsFree(c); });
   out->streams.push_back(std::move(data));
   return kOk;
+}
+
+Result ExfatFileSystem::Identity(VolumeIdentity* out) {
+  // The serial is at 100; the volume flags (106) and the share in use (112)
+  // change as the volume is written.
+  return BootSectorIdentity(*m_volume.GetVolume(), 100, 4, {{106, 2}, {112, 1}}, out);
 }
 
 }  // namespace tovane

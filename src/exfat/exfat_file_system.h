@@ -38,6 +38,7 @@ class ExfatFileSystem : public FileSystemEngine {
   Result WipeEntry(const FoundEntry& entry, Progress* progress) override;
   void EndWipe(VolumeHandle readable) override;
   Result Describe(const FoundEntry& entry, const FolderMarkers& markers, EntryDescription* out) override;
+  Result Identity(VolumeIdentity* out) override;
 
   ExfatVolume& Volume() { return m_volume; }
 

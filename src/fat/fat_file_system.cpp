@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "found/volume_identity.h"
+
 namespace tovane {
 namespace {
 
@@ -138,6 +140,12 @@ Result FatFileSystem::Describe(const FoundEntry& entry, const FolderMarkers&, En
   for (const auto& o : owners) pieces.push_back({o.first, o.count, o.path.size() > 1 ? o.path.substr(1) : std::string()});
   PlaceOwners(pieces, out);
   return kOk;
+}
+
+Result FatFileSystem::Identity(VolumeIdentity* out) {
+  // The volume ID of the extended boot record: at 39 on FAT12 and FAT16, at
+  // 67 on FAT32.
+  return BootSectorIdentity(*m_drive.GetVolume(), m_drive.IsFat32() ? 67 : 39, 4, {}, out);
 }
 
 }  // namespace tovane

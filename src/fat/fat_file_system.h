@@ -34,6 +34,7 @@ class FatFileSystem : public FileSystemEngine {
   Result WipeEntry(const FoundEntry& entry, Progress* progress) override;
   void EndWipe(VolumeHandle readable) override;
   Result Describe(const FoundEntry& entry, const FolderMarkers& markers, EntryDescription* out) override;
+  Result Identity(VolumeIdentity* out) override;
 
   CFATDrive& Drive() { return m_drive; }
 

@@ -6,6 +6,7 @@
 // session drives the engine through this interface alone, so adding a
 // file system is a folder under src/ and a line in the registry.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -92,6 +93,17 @@ struct EngineRules {
   bool wipeShowsWait = false;
 };
 
+// What tells one volume from another: its bytes, the serial its file system
+// was given when it was made, and its boot sector (the fields a file system
+// changes as it is used left out). A saved scan keeps it, to refuse another
+// volume.
+struct VolumeIdentity {
+  uint64_t size = 0;
+  uint64_t serial = 0;
+  std::array<uint8_t, 32> bootHash{};
+  bool operator==(const VolumeIdentity&) const = default;
+};
+
 class FileSystemEngine {
  public:
   virtual ~FileSystemEngine() = default;
@@ -129,6 +141,9 @@ class FileSystemEngine {
   virtual Result WipeEntry(const FoundEntry& entry, Progress* progress) = 0;
   // After the last entry: the volume to read through again.
   virtual void EndWipe(VolumeHandle readable) = 0;
+
+  // The volume's identity. 0, or the read error of its boot sector.
+  virtual Result Identity(VolumeIdentity* out) = 0;
 
   // Everything the volume tells of an entry: where it lies, its streams'
   // clusters, which of them are in use now and by which live file (paths

@@ -301,6 +301,7 @@ const FoundType& FoundStore::Reader::Type(TypeId id) const {
   static const FoundType kNoType;
   return id < store_.types_.size() ? store_.types_[id] : kNoType;
 }
+size_t FoundStore::Reader::TypeCount() const { return store_.types_.size(); }
 uint8_t FoundStore::Reader::Notes(size_t i) const { return store_.records_[i].notes; }
 Recoverability FoundStore::Reader::State(size_t i) const { return store_.StateLocked(store_.records_[i]); }
 EntryTimes FoundStore::Reader::Times(size_t i) const { return store_.TimesLocked(store_.records_[i]); }

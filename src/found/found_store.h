@@ -115,6 +115,7 @@ class FoundStore {
     TypeId TypeOf(size_t index) const;
     // The type's name and icon; valid until the store is cleared.
     const FoundType& Type(TypeId id) const;
+    size_t TypeCount() const;
     uint8_t Notes(size_t index) const;
     Recoverability State(size_t index) const;
     EntryTimes Times(size_t index) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "found/volume_identity.h"
 #include "ntfs/ntfs_layout.h"
 #include "platform/output_file.h"
 
@@ -223,6 +224,12 @@ Result NtfsFileSystem::Describe(const FoundEntry& entry, const FolderMarkers& ma
   }
   PlaceOwners(pieces, out);
   return kOk;
+}
+
+Result NtfsFileSystem::Identity(VolumeIdentity* out) {
+  // The serial is the 8 bytes at 0x48; nothing of the boot sector changes
+  // as the volume is used.
+  return BootSectorIdentity(*m_volume, 0x48, 8, {}, out);
 }
 
 }  // namespace tovane

@@ -36,6 +36,7 @@ class NtfsFileSystem : public FileSystemEngine {
   Result WipeEntry(const FoundEntry& entry, Progress* progress) override;
   void EndWipe(VolumeHandle readable) override;
   Result Describe(const FoundEntry& entry, const FolderMarkers& markers, EntryDescription* out) override;
+  Result Identity(VolumeIdentity* out) override;
 
   CNTFSDrive& Drive() { return m_drive; }
 

@@ -25,6 +25,9 @@ enum class SessionEventKind {
   FileSystemNotRead,     // text: the name of a file system no engine reads ("ext4")
   FileSystemConflict,    // text: the names that claim the volume, joined by ", "
   OpenFailed,            // code: the engine could not open the volume
+  SavedScanUnreadable,   // code; text: the saved scan's path
+  SavedScanDamaged,      // text: the path of a file that is no saved scan, or a damaged one
+  SavedScanMismatch,     // the volume is not the one the saved scan was made of
   ScanFailed,            // code: the scan ended on this failure
   // Recovery.
   NothingToRecover,

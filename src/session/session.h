@@ -47,6 +47,17 @@ class Session {
   // name written with `markers`. 0, or why the entry could not be read.
   Result Describe(size_t entry, const FolderMarkers& markers, EntryDescription* out);
 
+  // Keeps the last scan's entries in `path`, with what identifies the volume
+  // they were found on (its size, serial and boot sector). 0, or the error
+  // of writing the file.
+  Result SaveScan(const std::string& path);
+  // Takes up a scan kept by SaveScan: opens `source` (the source the file
+  // names when null), checks that it is the volume the entries were found
+  // on and lists them without scanning again. Completed, or Failed with
+  // what was wrong told (a file that is no saved scan, a volume that no
+  // longer matches).
+  ScanOutcome LoadScan(const std::string& path, const SourceChoice* source);
+
   FoundStore& Store() { return store_; }
   const FoundStore& Store() const { return store_; }
   const SourceChoice& Source() const { return source_; }

@@ -113,36 +113,42 @@ constexpr Entry kJapanese[] = {
           "                   (Windows ではドライブ D: やディスク \\\\.\\PhysicalDrive1 も可)\n"
           "  --filter TEXT    名前に TEXT を含むものだけを一覧にします (大文字と小文字は区別しません)\n"
           "  --deep           時間のかかるスキャンも行います: NTFS ボリュームでは完全スキャン、\n"
-          "                   FAT ボリュームでは空きクラスタスキャン\n"
+          "                   FAT と exFAT のボリュームでは空きクラスタスキャン\n"
           "  --drive LETTER   フォルダの欄に表示するドライブ文字 (既定は X、ドライブならそのドライブ)\n"
           "  --partition N    ディスクの SOURCE のパーティション N のボリューム (`tovane volumes` を参照)\n"
           "  --offset BYTES   SOURCE の先頭から BYTES バイトの位置で始まるボリューム\n"
           "  --lang ja|en     メッセージの言語 (既定では TOVANE_LANG、次に LC_ALL、\n"
           "                   LC_MESSAGES、LANG の順に決まります)\n"},
     {302, "使い方: tovane scan SOURCE [--partition N | --offset BYTES] [--filter TEXT] [--deep] [--drive LETTER]\n"
-          "                   [--format table|tsv|json] [--recoverable]\n\n"
-          "FAT または NTFS ボリュームの削除されたファイルとフォルダを、番号付きの行で 1 件ずつ一覧にします。\n"
+          "                   [--format table|tsv|json] [--recoverable] [--save FILE]\n\n"
+          "FAT、exFAT または NTFS ボリュームの削除されたファイルとフォルダを、番号付きの行で 1 件ずつ一覧にします。\n"
           "状態の列は、データが今も残っているか (良好)、一部またはすべてが別のファイルに上書きされたかを示します。\n\n"
           "%s"
           "  --format FORMAT  table (既定、人が読む表)、tsv または json (一覧のすべての列)\n"
-          "  --recoverable    データがすべて上書きされた行を除きます (ほかの行の番号は変わりません)\n"},
+          "  --recoverable    データがすべて上書きされた行を除きます (ほかの行の番号は変わりません)\n"
+          "  --save FILE      見つかった行をボリュームの識別情報とともに FILE に保存します\n"
+          "                   (recover、wipe、show の --scan FILE で、スキャンし直さずに使えます)\n"},
     {303, "使い方: tovane recover SOURCE --to DIR [--partition N | --offset BYTES] [--filter TEXT] [--deep]\n"
-          "                      [--drive LETTER] (--rows LIST | --all) [--recoverable] [--yes] [--manifest FILE]\n\n"
-          "`tovane scan` と同じようにスキャンし、選んだ行を DIR にリカバリします。\n\n"
+          "                      [--drive LETTER] (--rows LIST | --all) [--recoverable] [--yes] [--manifest FILE]\n"
+          "                      [--scan FILE]\n\n"
+          "`tovane scan` と同じようにスキャンし (--scan FILE なら保存したスキャンを使い)、選んだ行を DIR にリカバリします。\n\n"
           "%s"
           "  --to DIR         リカバリ先のフォルダ (別のドライブにしてください)\n"
           "  --rows LIST      `scan` が付けた行番号: 3,5,10-20\n"
           "  --all            すべての行\n"
           "  --recoverable    データがすべて上書きされた行はリカバリしません\n"
           "  --yes            すべての質問に OK と答えます\n"
-          "  --manifest FILE  リカバリしたファイルごとに TSV の行を書きます (行、元、出力先、サイズ、SHA-256、状態)\n"},
+          "  --manifest FILE  リカバリしたファイルごとに TSV の行を書きます (行、元、出力先、サイズ、SHA-256、状態)\n"
+          "  --scan FILE      スキャンせずに `scan --save FILE` で保存した行を使います\n"},
     {304, "使い方: tovane wipe SOURCE [--partition N | --offset BYTES] [--filter TEXT] [--deep] [--drive LETTER]\n"
-          "                   --rows LIST [--yes]\n\n"
-          "`tovane scan` と同じようにスキャンし、選んだ行の痕跡を二度とリカバリできないように消去します。\n"
+          "                   --rows LIST [--yes] [--scan FILE]\n\n"
+          "`tovane scan` と同じようにスキャンし (--scan FILE なら保存したスキャンを使い)、選んだ行の痕跡を\n"
+          "二度とリカバリできないように消去します。\n"
           "SOURCE に書き込むのはこのコマンドだけです。\n\n"
           "%s"
           "  --rows LIST      `scan` が付けた行番号: 3,5,10-20\n"
-          "  --yes            確認に OK と答えます\n"},
+          "  --yes            確認に OK と答えます\n"
+          "  --scan FILE      スキャンせずに `scan --save FILE` で保存した行を使います\n"},
     {305, "コマンドがありません"},
     {306, "不明なコマンドです: %s"},
     {307, "%s には値が必要です"},
@@ -235,13 +241,14 @@ constexpr Entry kJapanese[] = {
     {389, "次のファイルは中身がすべてゼロでした。データがもう消えている可能性があります（全 %s 個）:\n%s"},
     {390, "ほか %s 個"},
     {391, "使い方: tovane show SOURCE --rows LIST [--partition N | --offset BYTES] [--filter TEXT] [--deep]\n"
-          "                   [--drive LETTER] [--format table|json]\n\n"
-          "`tovane scan` と同じようにスキャンし、選んだ行についてわかることをすべて示します: エントリまたは\n"
+          "                   [--drive LETTER] [--format table|json] [--scan FILE]\n\n"
+          "`tovane scan` と同じようにスキャンし (--scan FILE なら保存したスキャンを使い)、選んだ行についてわかることをすべて示します: エントリまたは\n"
           "レコードの項目と日時、ストリームごとのクラスタの範囲、そのうち今使用中の範囲と、それを使っている\n"
           "ファイル (パス)、状態。\n\n"
           "%s"
           "  --rows LIST      `scan` が付けた行番号: 3,5,10-20\n"
-          "  --format FORMAT  table (既定、人が読む形) または json\n"},
+          "  --format FORMAT  table (既定、人が読む形) または json\n"
+          "  --scan FILE      スキャンせずに `scan --save FILE` で保存した行を使います\n"},
     {392, "show には --rows LIST が必要です"},
     {393, "%s 行目: %s"},
     {394, "レコード番号"},
@@ -271,6 +278,9 @@ constexpr Entry kJapanese[] = {
     {418, "リカバリするものはありません"},
     {419, "%s を読めません: %s"},
     {420, "未知のファイルシステム"},
+    {421, "保存したリスト %s を読めません: %s"},
+    {422, "%s は Tovane が保存したリストではないか、壊れています。"},
+    {423, "このボリュームはリストを保存したときのボリュームと違います (サイズ、シリアル番号、ブートセクタのどれかが違います)。もう一度スキャンしてください。"},
 };
 
 // The same ids in English, in the same order. 122 and 126 are the same
@@ -365,37 +375,42 @@ constexpr Entry kEnglish[] = {
           "                   (Windows: also a drive, D:, or a disk, \\\\.\\PhysicalDrive1)\n"
           "  --filter TEXT    list only entries whose name contains TEXT (case ignored)\n"
           "  --deep           also run the slow scan: the full scan of an NTFS volume, the\n"
-          "                   free-cluster scan of a FAT volume\n"
+          "                   free-cluster scan of a FAT or exFAT volume\n"
           "  --drive LETTER   drive letter shown in the folder texts (default X, or the drive)\n"
           "  --partition N    the volume of partition N of a disk SOURCE (see `tovane volumes`)\n"
           "  --offset BYTES   the volume that starts BYTES into SOURCE\n"
           "  --lang ja|en     language of the messages (default: TOVANE_LANG, then LC_ALL,\n"
           "                   LC_MESSAGES, LANG)\n"},
     {302, "usage: tovane scan SOURCE [--partition N | --offset BYTES] [--filter TEXT] [--deep] [--drive LETTER]\n"
-          "                   [--format table|tsv|json] [--recoverable]\n\n"
-          "Lists the deleted files and folders of a FAT or NTFS volume, one numbered row each.\n"
+          "                   [--format table|tsv|json] [--recoverable] [--save FILE]\n\n"
+          "Lists the deleted files and folders of a FAT, exFAT or NTFS volume, one numbered row each.\n"
           "The state column tells whether the data is still there (good), or partly or wholly\n"
           "overwritten by other files.\n\n"
           "%s"
           "  --format FORMAT  table (default, for people), tsv or json (every column as listed)\n"
-          "  --recoverable    leave out the rows whose data is wholly overwritten (the others keep their numbers)\n"},
+          "  --recoverable    leave out the rows whose data is wholly overwritten (the others keep their numbers)\n"
+          "  --save FILE      keep the rows found in FILE with what identifies the volume\n"
+          "                   (recover, wipe and show take them with --scan FILE, without scanning again)\n"},
     {303, "usage: tovane recover SOURCE --to DIR [--partition N | --offset BYTES] [--filter TEXT] [--deep]\n"
-          "                      [--drive LETTER] (--rows LIST | --all) [--recoverable] [--yes] [--manifest FILE]\n\n"
-          "Scans as `tovane scan` does and recovers the chosen rows into DIR.\n\n"
+          "                      [--drive LETTER] (--rows LIST | --all) [--recoverable] [--yes] [--manifest FILE]\n"
+          "                      [--scan FILE]\n\n"
+          "Scans as `tovane scan` does (or takes a saved scan with --scan FILE) and recovers the chosen rows into DIR.\n\n"
           "%s"
           "  --to DIR         destination folder (better on another drive)\n"
           "  --rows LIST      rows as `scan` numbered them: 3,5,10-20\n"
           "  --all            every row\n"
           "  --recoverable    do not recover the rows whose data is wholly overwritten\n"
           "  --yes            answer OK to every question\n"
-          "  --manifest FILE  write a TSV line per recovered file (row, source, output, size, SHA-256, state)\n"},
+          "  --manifest FILE  write a TSV line per recovered file (row, source, output, size, SHA-256, state)\n"
+          "  --scan FILE      take the rows `scan --save FILE` kept instead of scanning\n"},
     {304, "usage: tovane wipe SOURCE [--partition N | --offset BYTES] [--filter TEXT] [--deep] [--drive LETTER]\n"
-          "                   --rows LIST [--yes]\n\n"
-          "Scans as `tovane scan` does and erases the chosen rows' traces so they can never be\n"
-          "recovered. The only command that writes to SOURCE.\n\n"
+          "                   --rows LIST [--yes] [--scan FILE]\n\n"
+          "Scans as `tovane scan` does (or takes a saved scan with --scan FILE) and erases the chosen\n"
+          "rows' traces so they can never be recovered. The only command that writes to SOURCE.\n\n"
           "%s"
           "  --rows LIST      rows as `scan` numbered them: 3,5,10-20\n"
-          "  --yes            answer OK to the confirmation\n"},
+          "  --yes            answer OK to the confirmation\n"
+          "  --scan FILE      take the rows `scan --save FILE` kept instead of scanning\n"},
     {305, "no command given"},
     {306, "unknown command: %s"},
     {307, "%s needs a value"},
@@ -490,13 +505,14 @@ constexpr Entry kEnglish[] = {
     {389, "These files came out all zeros; their data may no longer be on the volume (%s in all):\n%s"},
     {390, "and %s more"},
     {391, "usage: tovane show SOURCE --rows LIST [--partition N | --offset BYTES] [--filter TEXT] [--deep]\n"
-          "                   [--drive LETTER] [--format table|json]\n\n"
-          "Scans as `tovane scan` does and tells everything known about the chosen rows: the entry's or\n"
-          "record's fields and times, each stream's clusters as ranges, which of them are in use now and\n"
-          "by which file (its path), and the state.\n\n"
+          "                   [--drive LETTER] [--format table|json] [--scan FILE]\n\n"
+          "Scans as `tovane scan` does (or takes a saved scan with --scan FILE) and tells everything known\n"
+          "about the chosen rows: the entry's or record's fields and times, each stream's clusters as ranges,\n"
+          "which of them are in use now and by which file (its path), and the state.\n\n"
           "%s"
           "  --rows LIST      rows as `scan` numbered them: 3,5,10-20\n"
-          "  --format FORMAT  table (default, for people) or json\n"},
+          "  --format FORMAT  table (default, for people) or json\n"
+          "  --scan FILE      take the rows `scan --save FILE` kept instead of scanning\n"},
     {392, "show needs --rows LIST"},
     {393, "Row %s: %s"},
     {394, "Record"},
@@ -525,6 +541,9 @@ constexpr Entry kEnglish[] = {
     {418, "nothing to recover"},
     {419, "cannot read %s: %s"},
     {420, "unknown file system"},
+    {421, "The saved list %s cannot be read: %s"},
+    {422, "%s is not a list saved by Tovane, or it is damaged."},
+    {423, "This volume is not the one the list was saved from (its size, serial number or boot sector differ). Scan it again."},
 };
 
 std::atomic<UiLanguage> g_language{UiLanguage::Japanese};

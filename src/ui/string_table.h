@@ -210,6 +210,9 @@ enum StringId : int {
   kStrCliNothingToRecover = 418,
   kStrCliCannotRead = 419,       // %s path, %s why
   kStrCliUnknownFileSystem = 420,
+  kStrSavedScanUnreadable = 421,  // %s path, %s why
+  kStrSavedScanDamaged = 422,     // %s path
+  kStrSavedScanMismatch = 423,
 };
 
 // Japanese is the program's first language: the texts answer in it until a

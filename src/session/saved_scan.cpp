@@ -1,0 +1,246 @@
+#include "session/saved_scan.h"
+
+#include <cstring>
+
+#include "platform/le_reader.h"
+
+namespace tovane {
+namespace {
+
+constexpr char kMagic[8] = {'T', 'V', 'S', 'C', 'A', 'N', '\x1A', '\n'};
+constexpr char kEnd[8] = {'T', 'V', 'S', 'C', 'A', 'N', 'E', 'N'};
+constexpr uint32_t kVersion = 1;
+// The fewest bytes an entry takes (its name empty): what bounds a count.
+constexpr uint64_t kMinEntryBytes = 1 + 8 + 8 + 4 + 4 + 4 + 4 + 4 + 1 + 8 + 4 * 11 + 4 + 1 + 1 + 1 + 8 + 8 + 4;
+constexpr uint8_t kLastKind = static_cast<uint8_t>(EntryKind::FormerEntry);
+constexpr uint8_t kLastFileSystem = static_cast<uint8_t>(FileSystemKind::Ldm);
+
+class Writer {
+ public:
+  void U8(uint8_t v) { bytes_.push_back(v); }
+  void U32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  void U64(uint64_t v) {
+    for (int i = 0; i < 8; ++i) bytes_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  void Raw(const void* data, size_t length) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    bytes_.insert(bytes_.end(), p, p + length);
+  }
+  void Str(std::string_view text) {
+    U32(static_cast<uint32_t>(text.size()));
+    Raw(text.data(), text.size());
+  }
+  void Time(const FoundTime& t) {
+    U8(static_cast<uint8_t>(t.form));
+    U8(t.centiseconds);
+    U8(t.offset);
+    U64(t.value);
+  }
+  std::vector<uint8_t>& bytes() { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+// Reads fields one after the other; a read past the end yields 0 and
+// clears ok(), so a record is read whole and checked once.
+class Cursor {
+ public:
+  explicit Cursor(std::span<const uint8_t> bytes) : reader_(bytes) {}
+  bool ok() const { return reader_.ok(); }
+  uint64_t Left() const { return at_ <= reader_.size() ? reader_.size() - at_ : 0; }
+  uint8_t U8() { return Step(reader_.U8(at_), 1); }
+  uint32_t U32() { return Step(reader_.U32(at_), 4); }
+  uint64_t U64() { return Step(reader_.U64(at_), 8); }
+  std::span<const uint8_t> Raw(size_t length) {
+    const auto bytes = reader_.Bytes(at_, length);
+    at_ += length;
+    return bytes;
+  }
+  std::string Str() {
+    const uint32_t length = U32();
+    const auto bytes = Raw(length);
+    return std::string(bytes.begin(), bytes.end());
+  }
+  FoundTime Time() {
+    FoundTime t;
+    const uint8_t form = U8();
+    t.form = form <= static_cast<uint8_t>(FoundTime::Form::Dos) ? static_cast<FoundTime::Form>(form) : FoundTime::Form::None;
+    t.centiseconds = U8();
+    t.offset = U8();
+    t.value = U64();
+    return t;
+  }
+
+ private:
+  template <typename T>
+  T Step(T value, size_t size) {
+    at_ += size;
+    return value;
+  }
+  LeReader reader_;
+  size_t at_ = 0;
+};
+
+bool ReadHeader(Cursor& in, SavedScanHeader* header) {
+  const auto magic = in.Raw(sizeof kMagic);
+  if (!in.ok() || std::memcmp(magic.data(), kMagic, sizeof kMagic) != 0 || in.U32() != kVersion) return false;
+  SavedScanHeader h;
+  h.source.devicePath = in.Str();
+  h.source.letter = in.Str();
+  h.source.offset = in.U64();
+  h.source.size = in.U64();
+  h.source.isSystemDrive = in.U8() != 0;
+  h.identity.size = in.U64();
+  h.identity.serial = in.U64();
+  const auto hash = in.Raw(32);
+  if (in.ok()) std::memcpy(h.identity.bootHash.data(), hash.data(), 32);
+  const uint8_t kind = in.U8();
+  h.volume.driveRoot = in.Str();
+  if (!in.ok() || kind > kLastFileSystem) return false;
+  h.volume.fileSystem = static_cast<FileSystemKind>(kind);
+  *header = std::move(h);
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteSavedScan(const SavedScanHeader& header, const FoundStore& store) {
+  Writer out;
+  out.Raw(kMagic, sizeof kMagic);
+  out.U32(kVersion);
+  out.Str(header.source.devicePath);
+  out.Str(header.source.letter);
+  out.U64(header.source.offset);
+  out.U64(header.source.size);
+  out.U8(header.source.isSystemDrive ? 1 : 0);
+  out.U64(header.identity.size);
+  out.U64(header.identity.serial);
+  out.Raw(header.identity.bootHash.data(), header.identity.bootHash.size());
+  out.U8(static_cast<uint8_t>(header.volume.fileSystem));
+  out.Str(header.volume.driveRoot);
+
+  const FolderTable& folders = store.Folders();
+  const size_t folderCount = folders.Size();
+  out.U32(static_cast<uint32_t>(folderCount > 3 ? folderCount - 3 : 0));
+  for (FolderId id = 3; id < folderCount; ++id) {
+    out.U32(folders.Parent(id));
+    out.Str(folders.Name(id));
+  }
+  const FoundStore::Reader rows = store.Read();
+  out.U32(static_cast<uint32_t>(rows.TypeCount()));
+  for (TypeId id = 0; id < rows.TypeCount(); ++id) {
+    out.Str(rows.Type(id).name);
+    out.U32(static_cast<uint32_t>(rows.Type(id).icon));
+  }
+  uint64_t live = 0;
+  for (size_t i = 0; i < rows.Size(); ++i)
+    if (!rows.Removed(i)) ++live;
+  out.U64(live);
+  for (size_t i = 0; i < rows.Size(); ++i) {
+    if (rows.Removed(i)) continue;
+    const FoundEntry e = rows.Get(i);
+    const PackedKey key = Pack(e.key);
+    out.U8(static_cast<uint8_t>(key.kind));
+    out.U64(key.a);
+    out.U64(key.b);
+    out.U32(key.c);
+    out.U32(key.d);
+    out.U32(e.parent);
+    out.U32(e.self);
+    out.Str(e.name);
+    out.U8(e.isFolder ? 1 : 0);
+    out.U64(e.size);
+    out.Time(e.times.created);
+    out.Time(e.times.modified);
+    out.Time(e.times.accessed);
+    out.Time(e.times.changed);
+    out.U32(e.attributes);
+    out.U8(e.notes);
+    out.U8(static_cast<uint8_t>(e.state.state));
+    out.U8(static_cast<uint8_t>((e.state.sequenceSkipped ? 1 : 0) | (e.state.ranOffEnd ? 2 : 0)));
+    out.U64(e.state.overwrittenBytes);
+    out.U64(e.state.dataBytes);
+    out.U32(e.type);
+  }
+  out.Raw(kEnd, sizeof kEnd);
+  return std::move(out.bytes());
+}
+
+bool ReadSavedScanHeader(std::span<const uint8_t> bytes, SavedScanHeader* header) {
+  Cursor in(bytes);
+  return ReadHeader(in, header);
+}
+
+bool ReadSavedScan(std::span<const uint8_t> bytes, SavedScanHeader* header, FoundStore* store) {
+  store->Clear();
+  Cursor in(bytes);
+  if (!ReadHeader(in, header)) return false;
+  const auto fail = [store] {
+    store->Clear();
+    return false;
+  };
+  // Every folder takes at least its parent and a length: the count is
+  // bounded by the bytes left.
+  const uint32_t folders = in.U32();
+  if (!in.ok() || folders > in.Left() / 8) return fail();
+  for (uint32_t k = 0; k < folders; ++k) {
+    const uint32_t parent = in.U32();
+    const std::string name = in.Str();
+    // Parents come before their children: the order that keeps every walk
+    // up the tree finite.
+    if (!in.ok() || parent >= 3 + k) return fail();
+    store->Folders().Add(parent, name);
+  }
+  const uint32_t types = in.U32();
+  if (!in.ok() || types > in.Left() / 8) return fail();
+  for (uint32_t k = 0; k < types; ++k) {
+    const std::string name = in.Str();
+    const auto icon = static_cast<int32_t>(in.U32());
+    if (!in.ok() || store->InternType(name, icon) != k) return fail();
+  }
+  const uint64_t entries = in.U64();
+  if (!in.ok() || entries > in.Left() / kMinEntryBytes) return fail();
+  const uint64_t folderCount = uint64_t{folders} + 3;
+  store->SetVolume(header->volume);
+  for (uint64_t k = 0; k < entries; ++k) {
+    PackedKey key;
+    const uint8_t kind = in.U8();
+    key.kind = static_cast<EntryKind>(kind <= kLastKind ? kind : 0);
+    key.a = in.U64();
+    key.b = in.U64();
+    key.c = in.U32();
+    key.d = in.U32();
+    FoundEntry e;
+    e.parent = in.U32();
+    e.self = in.U32();
+    e.name = in.Str();
+    e.isFolder = (in.U8() & 1) != 0;
+    e.size = in.U64();
+    e.times.created = in.Time();
+    e.times.modified = in.Time();
+    e.times.accessed = in.Time();
+    e.times.changed = in.Time();
+    e.attributes = in.U32();
+    e.notes = in.U8();
+    const uint8_t state = in.U8();
+    const uint8_t stateFlags = in.U8();
+    e.state.state = static_cast<RecoverState>(state <= 3 ? state : 3);
+    e.state.sequenceSkipped = (stateFlags & 1) != 0;
+    e.state.ranOffEnd = (stateFlags & 2) != 0;
+    e.state.overwrittenBytes = in.U64();
+    e.state.dataBytes = in.U64();
+    e.type = in.U32();
+    if (!in.ok() || kind > kLastKind || state > 3 || !Unpack(key, &e.key) || e.parent >= folderCount ||
+        (e.self != kNoFolder && e.self >= folderCount) || (types > 0 ? e.type >= types : e.type != 0))
+      return fail();
+    store->Append(e);
+  }
+  const auto end = in.Raw(sizeof kEnd);
+  if (!in.ok() || std::memcmp(end.data(), kEnd, sizeof kEnd) != 0 || in.Left() != 0) return fail();
+  return true;
+}
+
+}  // namespace tovane

@@ -1,0 +1,53 @@
+#pragma once
+// A scan kept in a file, to be taken up later without scanning again: the
+// found entries with their folders and types, the source they were found
+// on and the volume's identity. All integers little-endian; a string is a
+// u32 byte count and that many bytes of UTF-8.
+//
+//   magic     8 bytes "TVSCAN\x1A\n"
+//   version   u32 (1)
+//   source    str device path, str drive letter, u64 offset, u64 size, u8 system drive
+//   identity  u64 volume size, u64 serial, 32 bytes SHA-256 of the boot sector
+//   volume    u8 file-system kind, str drive root ("X:\")
+//   folders   u32 count; each (numbered from 3): u32 parent, str name
+//   types     u32 count; each: str name, i32 icon
+//   entries   u64 count; each: u8 key kind, u64 a, u64 b, u32 c, u32 d (the key),
+//             u32 parent, u32 self, str name, u8 flags (1: folder), u64 size,
+//             4 times (created, modified, accessed, changed), each u8 form,
+//             u8 centiseconds, u8 offset, u64 value; u32 attributes, u8 notes,
+//             u8 state, u8 state flags (1: skipped, 2: ran off the end),
+//             u64 bytes overwritten, u64 of bytes, u32 type
+//   end       8 bytes "TVSCANEND"[0..8]
+//
+// Reading checks every count, length and number against the file and the
+// tables read before it: a damaged or hostile file is refused, never
+// half-taken.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "disk/source.h"
+#include "found/file_system_engine.h"
+#include "found/found_store.h"
+
+namespace tovane {
+
+struct SavedScanHeader {
+  SourceChoice source;
+  VolumeIdentity identity;
+  StoreVolume volume;
+};
+
+// The file's bytes for the live entries of `store`.
+std::vector<uint8_t> WriteSavedScan(const SavedScanHeader& header, const FoundStore& store);
+
+// Reads the header alone. False when the bytes are no saved scan.
+bool ReadSavedScanHeader(std::span<const uint8_t> bytes, SavedScanHeader* header);
+// Reads the whole file into `store` (cleared first; its volume set from the
+// header). False when the bytes are no saved scan or are damaged (the store
+// is then left cleared).
+bool ReadSavedScan(std::span<const uint8_t> bytes, SavedScanHeader* header, FoundStore* store);
+
+}  // namespace tovane
