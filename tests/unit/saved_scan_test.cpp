@@ -1,0 +1,116 @@
+// A saved scan gives back the entries, folders and types it kept, and a
+// file that is not one (cut short, a count or number changed) is refused
+// whole, never half taken.
+
+#include "session/saved_scan.h"
+
+#include <gtest/gtest.h>
+
+namespace tovane {
+namespace {
+
+SavedScanHeader Header() {
+  SavedScanHeader h;
+  h.source = SourceChoice{"D", "/dev/sdb1", false, 1048576, 0};
+  h.identity.size = 16777216;
+  h.identity.serial = 0x1234ABCD;
+  h.identity.bootHash[0] = 0xAA;
+  h.identity.bootHash[31] = 0x55;
+  h.volume = StoreVolume{"D:\\", FileSystemKind::Fat32};
+  return h;
+}
+
+void Fill(FoundStore* store) {
+  store->SetVolume(Header().volume);
+  const FolderId photos = store->Folders().Add(kRootFolder, "写真");
+  const FolderId trip = store->Folders().Add(photos, "Trip");
+  const TypeId jpeg = store->InternType("JPEG image", 4);
+  const TypeId folder = store->InternType("folder", 1);
+  FoundEntry a;
+  a.key = FatEntryKey{5, 32768 + 64, 3, 2};
+  a.parent = photos;
+  a.self = trip;
+  a.name = "Trip";
+  a.isFolder = true;
+  a.type = folder;
+  store->Append(a);
+  FoundEntry b;
+  b.key = FatFreeSlotKey{77, 9, 480, 0};
+  b.parent = trip;
+  b.name = "IMG_0001.JPG";
+  b.size = 123456;
+  b.times.modified = FoundTime::FromDos(0x56E4, 0x4A60);
+  b.times.created = FoundTime::FromDos(0x56E4, 0x4A60, 150);
+  b.state = {RecoverState::Partial, 4096, true, true, 126976};
+  b.notes = kNoteDataGuessed;
+  b.attributes = 0x20;
+  b.type = jpeg;
+  store->Append(b);
+  // A removed entry is not kept.
+  store->Remove(store->Append(b));
+}
+
+TEST(SavedScanTest, GivesBackWhatItKept) {
+  FoundStore store;
+  Fill(&store);
+  const std::vector<uint8_t> bytes = WriteSavedScan(Header(), store);
+
+  SavedScanHeader header;
+  FoundStore back;
+  ASSERT_TRUE(ReadSavedScan(bytes, &header, &back));
+  EXPECT_EQ(header.source.devicePath, "/dev/sdb1");
+  EXPECT_EQ(header.source.offset, 1048576u);
+  EXPECT_EQ(header.identity, Header().identity);
+  EXPECT_EQ(back.Volume(), Header().volume);
+  ASSERT_EQ(back.Size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const FoundEntry x = store.Get(i);
+    const FoundEntry y = back.Get(i);
+    EXPECT_EQ(x.key, y.key);
+    EXPECT_EQ(x.name, y.name);
+    EXPECT_EQ(x.parent, y.parent);
+    EXPECT_EQ(x.self, y.self);
+    EXPECT_EQ(x.times, y.times);
+    EXPECT_EQ(x.state, y.state);
+    EXPECT_EQ(x.notes, y.notes);
+    EXPECT_EQ(back.Type(y.type).name, store.Type(x.type).name);
+  }
+  const FolderMarkers markers{"?", "?"};
+  EXPECT_EQ(back.Folders().Path(back.Get(1).parent, markers), "写真\\Trip");
+}
+
+TEST(SavedScanTest, AFileThatIsNoSavedScanIsRefusedWhole) {
+  FoundStore store;
+  Fill(&store);
+  const std::vector<uint8_t> bytes = WriteSavedScan(Header(), store);
+  SavedScanHeader header;
+  FoundStore back;
+  // Cut short anywhere.
+  for (size_t length = 0; length < bytes.size(); ++length) {
+    EXPECT_FALSE(ReadSavedScan(std::span<const uint8_t>(bytes).first(length), &header, &back)) << length;
+    EXPECT_EQ(back.Size(), 0u);
+  }
+  // Any byte changed: read whole and right, or refused; never a crash or a
+  // folder or type that is not there.
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    for (const uint8_t value : {uint8_t{0x00}, uint8_t{0xFF}, uint8_t{0x7F}}) {
+      std::vector<uint8_t> changed = bytes;
+      changed[at] = value;
+      if (!ReadSavedScan(changed, &header, &back)) continue;
+      const FoundStore::Reader rows = back.Read();
+      for (size_t i = 0; i < rows.Size(); ++i) {
+        EXPECT_LT(rows.Parent(i), back.Folders().Size()) << at;
+        EXPECT_LT(rows.TypeOf(i), rows.TypeCount()) << at;
+      }
+    }
+  }
+  std::vector<uint8_t> wrongVersion = bytes;
+  wrongVersion[8] = 2;
+  EXPECT_FALSE(ReadSavedScanHeader(wrongVersion, &header));
+  std::vector<uint8_t> trailing = bytes;
+  trailing.push_back(0);
+  EXPECT_FALSE(ReadSavedScan(trailing, &header, &back));
+}
+
+}  // namespace
+}  // namespace tovane
