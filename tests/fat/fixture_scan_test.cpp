@@ -65,11 +65,13 @@ bool Listed(const TruthRow& t) {
   return t.state == "deleted" && (t.kind == "dir" || (t.size > 0 && !t.Tagged("reused")));
 }
 
-// An 8.3 name without a long name shows its stored (upper-case) bytes, the
-// first of them lost to the deletion mark.
+// An 8.3 name without a long name shows its stored (upper-case) bytes, or
+// lower case where its case flags say so, the first of them lost to the
+// deletion mark.
 std::string ShownName(const TruthRow& t) {
   const std::string name = LastPart(t.path);
-  if (t.Tagged("shortonly") || t.Tagged("lowercase83")) return "$" + Upper(name.substr(1));
+  if (t.Tagged("shortonly")) return "$" + Upper(name.substr(1));
+  if (t.Tagged("lowercase83")) return "$" + name.substr(1);
   return name;
 }
 

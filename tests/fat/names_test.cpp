@@ -11,10 +11,11 @@
 namespace tovane {
 namespace {
 
-std::vector<uint8_t> ShortSlot(const std::string& name11) {
+std::vector<uint8_t> ShortSlot(const std::string& name11, uint8_t caseFlags = 0) {
   std::vector<uint8_t> slot(32, 0);
   std::memcpy(slot.data(), name11.data(), 11);
   slot[kSlotAttribute] = kAttrArchive;
+  slot[kSlotNtReserved] = caseFlags;
   return slot;
 }
 
@@ -22,11 +23,14 @@ TEST(ShortNameTest, DisplayNames) {
   struct Case {
     std::string name11;
     std::string shown;
+    uint8_t caseFlags = 0;
   };
   const Case cases[] = {
       {"REPORT  TXT", "REPORT.TXT"},
       {"\xE5" "EPORT  TXT", "$EPORT.TXT"},       // deleted
-      {"NAME    TX ", "NAME.TX "},                // trailing blanks of the extension stay
+      {"NAME    TX ", "NAME.TX"},                 // the extension's padding is no part of it
+      {"\xE5       C  ", "$.C"},
+      {"A       C  ", "A.C"},
       {"README     ", "README"},                  // no extension, no dot
       {"A B     TXT", "A.TXT"},                   // the name ends at its first blank
       {"ABCDEFGHIJK", "ABCDEFGH.IJK"},
@@ -34,8 +38,20 @@ TEST(ShortNameTest, DisplayNames) {
       // A double-byte character whose trail byte follows its lead byte.
       {"\x95\x5C\x8E\x86    TXT", "\x95\x5C\x8E\x86.TXT"},
       {"\xE5\x95\x5C     TXT", "$\x95\x5C.TXT"},
+      // Windows NT's case flags: lower-case base, extension, or both; the
+      // deletion mark stays "$".
+      {"\xE5" "RAG1   DAT", "$rag1.dat", kCaseLowerBase | kCaseLowerExtension},
+      {"README  TXT", "README.txt", kCaseLowerExtension},
+      {"DATA    BIN", "data.BIN", kCaseLowerBase},
+      {"NOTE    TX ", "note.tx", kCaseLowerBase | kCaseLowerExtension},
+      {"README     ", "readme", kCaseLowerBase | kCaseLowerExtension},
+      {"V1_2-@  A~Z", "v1_2-@.a~z", kCaseLowerBase | kCaseLowerExtension},  // only letters change
+      // A trail byte in the range of the capitals is no letter: 0x95 0x5C
+      // and 0x83 0x41 ("ア") keep their bytes.
+      {"\x83\x41\x95\x5C    TXT", "\x83\x41\x95\x5C.txt", kCaseLowerBase | kCaseLowerExtension},
   };
-  for (const auto& c : cases) EXPECT_EQ(ShortNameBytes(ShortSlot(c.name11)), c.shown) << c.name11;
+  for (const auto& c : cases)
+    EXPECT_EQ(ShortNameBytes(ShortSlot(c.name11, c.caseFlags)), c.shown) << c.name11 << " " << int(c.caseFlags);
 }
 
 TEST(ShortNameTest, DecodedFromCodePage932) {
