@@ -37,6 +37,14 @@ void CFATDrive::ScanDirectories(FatEntrySink& sink) {
   m_sink = nullptr;
 }
 
+void CFATDrive::MarkDirCluster(uint32_t cluster) {
+  if (size_t{cluster} / 8 < m_dirClusters.size()) m_dirClusters[cluster / 8] |= static_cast<uint8_t>(1u << (cluster % 8));
+}
+
+bool CFATDrive::IsDirCluster(uint32_t cluster) const {
+  return size_t{cluster} / 8 < m_dirClusters.size() && (m_dirClusters[cluster / 8] & (1u << (cluster % 8))) != 0;
+}
+
 void CFATDrive::Hand(FatEntry& entry) {
   entry.recoverability = JudgeEntry(entry.firstCluster, entry.size, entry.isDirectory);
   if (m_sink) m_sink->OnEntry(entry);
@@ -132,6 +140,7 @@ void CFATDrive::ScanDirectory(uint32_t firstCluster, const std::string& path, bo
   if (isTop) {
     m_scannedDirs.clear();
     m_openDirClusters.clear();
+    m_dirClusters.assign(size_t{m_lastCluster} / 8 + 1, 0);
     m_depth = 0;
     m_depthReported = false;
   }
@@ -166,6 +175,7 @@ void CFATDrive::ScanDirectory(uint32_t firstCluster, const std::string& path, bo
       ShowText(kStrDirectoryUnreadable, MessageIcon::Error);
     }
     m_openDirClusters.insert(chain.begin(), chain.end());
+    for (size_t k = 0; k < buffer.size() / BytesPerCluster(); ++k) MarkDirCluster(chain[k]);
   }
   // The clusters stay open while the subfolders below are scanned.
   struct Close {
@@ -208,7 +218,8 @@ void CFATDrive::ScanDirectory(uint32_t firstCluster, const std::string& path, bo
     const ShortEntry entry = ParseShortEntry(slot, type);
     const bool isDirectory = entry.kind == ShortKind::Directory;
     std::string name;
-    if (entry.kind != ShortKind::Label) name = longName.EndsBefore(i) ? longName.Name() : ShortDisplayName(slot);
+    if (entry.kind != ShortKind::Label)
+      name = longName.EndsBefore(i) && longName.WholeFor(slot) ? longName.Name() : ShortDisplayName(slot);
     longName.Clear();
 
     FatEntry found;

@@ -1,7 +1,9 @@
 // The free-cluster scan: every cluster the FAT marks free is read and its
-// deleted entries are handed on, which finds files whose folder is gone. Runs
-// of consecutive free clusters are read in one request; the rows, their
-// order and the stop checks are those of reading one cluster at a time.
+// deleted entries are handed on, which finds files whose folder is gone.
+// The clusters of deleted folders the directory scan read are passed over,
+// so that no entry is listed twice. Runs of consecutive free clusters are
+// read in one request; the rows, their order and the stop checks are those
+// of reading one cluster at a time.
 
 #include <algorithm>
 
@@ -45,10 +47,10 @@ void CFATDrive::StartFreeRuns(uint32_t end, FreeRun* run) {
   // Made on the reading thread as it goes; the FAT image is not changed
   // while a scan runs.
   auto next = [this, end, maxRun, cluster = uint32_t{2}](ByteRange* range) mutable {
-    while (cluster < end && !m_fat.IsFree(cluster)) ++cluster;
+    while (cluster < end && !IsFreeScanCandidate(cluster)) ++cluster;
     if (cluster >= end) return false;
     uint32_t count = 1;
-    while (count < maxRun && cluster + count < end && m_fat.IsFree(cluster + count)) ++count;
+    while (count < maxRun && cluster + count < end && IsFreeScanCandidate(cluster + count)) ++count;
     range->offset = uint64_t{ClusterToSector(cluster)} * BytesPerSector();
     range->length = uint64_t{count} * BytesPerCluster();
     cluster += count;
@@ -84,7 +86,7 @@ std::span<const uint8_t> CFATDrive::FreeClusterBytes(uint32_t cluster, FreeRun* 
   } else {
     const uint32_t maxRun =
         std::max<uint32_t>(1, std::min(kFreeRunBytes / BytesPerCluster(), MaxClustersPerRequest()));
-    while (count < maxRun && cluster + count <= m_lastCluster && m_fat.IsFree(cluster + count)) ++count;
+    while (count < maxRun && cluster + count <= m_lastCluster && IsFreeScanCandidate(cluster + count)) ++count;
   }
   run->first = cluster;
   if (run->reader && run->piece.result == kOk) {
@@ -125,8 +127,11 @@ void CFATDrive::ExamineFreeCluster(uint32_t cluster, std::span<const uint8_t> by
     // cluster is more likely noise than an entry.
     std::string name;
     if (slot[kSlotAttribute] == kAttrArchive) {
-      if (longName.EndsBefore(i)) name = longName.Name();
-      else if (PlausibleSecondByte(slot[1])) name = ShortDisplayName(slot);
+      // Long-name parts before it make it an entry, even when they are only
+      // the beginning of its name: the 8.3 name is shown then.
+      const bool parts = longName.EndsBefore(i);
+      if (parts && longName.WholeFor(slot)) name = longName.Name();
+      else if (parts || PlausibleSecondByte(slot[1])) name = ShortDisplayName(slot);
     }
     longName.Clear();
     if (name.empty()) continue;
@@ -165,7 +170,7 @@ void CFATDrive::ScanFreeClusters12() {
   for (uint32_t k = 1; k < pairs && !stop; ++k) {
     if (g_stopScan) break;
     for (const uint32_t cluster : {2 * k, 2 * k + 1}) {
-      if (cluster > m_lastCluster || !m_fat.IsFree(cluster)) continue;
+      if (cluster > m_lastCluster || !IsFreeScanCandidate(cluster)) continue;
       const auto bytes = FreeClusterBytes(cluster, &run);
       if (bytes.empty()) {
         stop = true;
@@ -193,7 +198,7 @@ void CFATDrive::ScanFreeClustersWide() {
   StartFreeRuns(end, &run);
   for (uint32_t cluster = 2; cluster < end; ++cluster) {
     if (g_stopScan) break;
-    if (m_fat.IsFree(cluster)) {
+    if (IsFreeScanCandidate(cluster)) {
       const auto bytes = FreeClusterBytes(cluster, &run);
       if (bytes.empty()) break;
       ExamineFreeCluster(cluster, bytes);

@@ -113,6 +113,36 @@ TEST(LongNameTest, JapaneseAndUnpairedSurrogates) {
   EXPECT_EQ(c.Name(), "a\xEF\xBF\xBD" "b");
 }
 
+// The parts met before a short entry, as they lie on disk (last part
+// first), make its whole name or only the beginning of one: a cluster read
+// alone may begin with the first part of a name whose other parts lay at
+// the end of the cluster before.
+TEST(LongNameTest, WholeOnlyWithItsEndOrAFittingExtension) {
+  struct Case {
+    std::vector<std::u16string> parts;  // on-disk order, each up to 13 characters
+    std::string short11;
+    bool whole;
+  };
+  const Case cases[] = {
+      {{u"report.txt"}, "REPORT  TXT", true},                 // ends in its NUL
+      {{u"file 03 in fr"}, "FILE03~1TXT", false},             // the first part alone
+      {{u"ame that is l", u"A very long n"}, "AVERYL~1TXT", false},
+      {{u"abcdefghi.txt"}, "ABCDEF~1TXT", true},              // fills its part exactly
+      {{u"abcdefghijklm"}, "ABCDEF~1   ", true},              // no extension on either side
+      {{u"report 2.c+ab"}, "REPORT~1C_A", true},              // "_" for what 8.3 cannot hold
+      {{u"notes.tx t.md"}, "NOTEST~1MD ", true},              // after the last dot, blanks left out
+      {{u"abcdefghijk.c"}, "ABCDEF~1TXT", false},
+      {{u"abcdefghij.写真"}, "ABCDEF~1___", true},             // not judged beyond ASCII
+  };
+  for (const auto& c : cases) {
+    LongNameCollector collector;
+    for (size_t i = 0; i < c.parts.size(); ++i) collector.Add(LongPart(c.parts[i]), i);
+    std::vector<uint8_t> slot(32, 0);
+    std::memcpy(slot.data(), c.short11.data(), 11);
+    EXPECT_EQ(collector.WholeFor(slot), c.whole) << c.short11;
+  }
+}
+
 TEST(DirEntryTest, KindsAndFirstCluster) {
   std::vector<uint8_t> slot = ShortSlot("FILE    BIN");
   StoreU16(slot.data() + kSlotClusterHigh, 0xF012);
