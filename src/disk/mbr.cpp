@@ -81,8 +81,8 @@ void WalkExtended(Volume& disk, uint64_t base, uint64_t sectors, uint32_t sector
       }
       if (slot != kLogicalSlot) usual = false;
       const uint64_t start = record + e.startLba;
-      if (slot >= kFirstSpareSlot && !(Within(start, e.sectors, record, span) && Within(start, e.sectors, base, sectors)))
-        continue;
+      const bool inside = Within(start, e.sectors, record, span) && Within(start, e.sectors, base, sectors);
+      if (slot >= kFirstSpareSlot && !inside) continue;
       if (logicals == kMaxLogicalPartitions) break;
       partitions->push_back(FromEntry((*next)++, start, e.sectors, e.type, sectorSize));
       ++logicals;

@@ -86,10 +86,11 @@ class ExfatVolume {
   // and stream entries are sane, the free clusters further on are tried (a
   // folder that shrank after a deletion freed the one its tail is in), and
   // the first under which the SetChecksum matches wins; else the first of
-  // the three under which the fields are sane. 0; kErrInvalidParameter for a location off
-  // the heap or not on a 32-byte boundary; kResultRecordUnusable when no
-  // sane file set lies there; or a read error. `entryOffsets`, when given,
-  // receives the volume byte offset of each of the set's entries.
+  // the three under which the fields are sane. 0; kErrInvalidParameter for
+  // a location off the heap or not on a 32-byte boundary;
+  // kResultRecordUnusable when no sane file set lies there; or a read
+  // error. `entryOffsets`, when given, receives the volume byte offset of
+  // each of the set's entries.
   Result ReadEntrySet(uint32_t setCluster, uint32_t setOffset, ExfatEntry* out,
                    std::vector<uint64_t>* entryOffsets = nullptr);
 
@@ -112,10 +113,10 @@ class ExfatVolume {
   // where the bitmap marks them free (none when the first cluster is in use
   // now), then every entry of the set loses its in-use bit and all but its
   // type (of a set whose checksum fails, not those its guessed tail puts in
-  // a cluster in use). 0; kErrInvalidParameter for keys off the volume (nothing written);
-  // kResultRecordUnusable when the set there is not the listed one or a live
-  // file's (nothing written); kResultVolumeDamaged when the bitmap cannot be
-  // read again; or a read or write error.
+  // a cluster in use). 0; kErrInvalidParameter for keys off the volume
+  // (nothing written); kResultRecordUnusable when the set there is not the
+  // listed one or a live file's (nothing written); kResultVolumeDamaged
+  // when the bitmap cannot be read again; or a read or write error.
   Result WipeEntrySet(uint32_t firstCluster, uint32_t setCluster, uint32_t setOffset, ProgressPort* progress);
 
   // Geometry, as Load left it.

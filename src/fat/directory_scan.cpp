@@ -38,7 +38,8 @@ void CFATDrive::ScanDirectories(FatEntrySink& sink) {
 }
 
 void CFATDrive::MarkDirCluster(uint32_t cluster) {
-  if (size_t{cluster} / 8 < m_dirClusters.size()) m_dirClusters[cluster / 8] |= static_cast<uint8_t>(1u << (cluster % 8));
+  if (size_t{cluster} / 8 < m_dirClusters.size())
+    m_dirClusters[cluster / 8] = static_cast<uint8_t>(m_dirClusters[cluster / 8] | (1u << (cluster % 8)));
 }
 
 bool CFATDrive::IsDirCluster(uint32_t cluster) const {
