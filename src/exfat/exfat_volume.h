@@ -112,11 +112,10 @@ class ExfatVolume {
   // bitmap is read again, the data clusters recovery would read are zeroed
   // where the bitmap marks them free (none when the first cluster is in use
   // now), then every entry of the set loses its in-use bit and all but its
-  // type (of a set whose checksum fails, not those its guessed tail puts in
-  // a cluster in use). 0; kErrInvalidParameter for keys off the volume
-  // (nothing written); kResultRecordUnusable when the set there is not the
-  // listed one or a live file's (nothing written); kResultVolumeDamaged
-  // when the bitmap cannot be read again; or a read or write error.
+  // type. 0; kErrInvalidParameter for keys off the volume (nothing written);
+  // kResultRecordUnusable when the set there is not the listed one or a live
+  // file's (nothing written); kResultVolumeDamaged when the bitmap cannot be
+  // read again; or a read or write error.
   Result WipeEntrySet(uint32_t firstCluster, uint32_t setCluster, uint32_t setOffset, ProgressPort* progress);
 
   // Geometry, as Load left it.

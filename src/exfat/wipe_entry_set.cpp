@@ -1,7 +1,8 @@
 // The exFAT wipe of one listed entry set: its data where the allocation
-// bitmap marks it free, then the set's entries. The bitmap is read again
-// first: the volume may have changed since the scan, and a cluster a live
-// file has taken since must not be touched.
+// bitmap marks it free, then the set's entries (of a set whose checksum
+// fails, not those its guessed tail puts into a cluster in use). The
+// bitmap is read again first: the volume may have changed since the scan,
+// and a cluster a live file has taken since must not be touched.
 
 #include <algorithm>
 #include <vector>

@@ -15,7 +15,7 @@ inline constexpr size_t kSlotSize = 32;
 inline constexpr size_t kSlotName = 0;        // 8 bytes, blank-padded
 inline constexpr size_t kSlotExtension = 8;   // 3 bytes, blank-padded
 inline constexpr size_t kSlotAttribute = 11;
-inline constexpr size_t kSlotNtReserved = 12;  // LDIR_Type in a long-name part, case flags in a short entry
+inline constexpr size_t kSlotNtReserved = 12;  // LDIR_Type in a long-name part
 inline constexpr size_t kSlotClusterHigh = 20;
 inline constexpr size_t kSlotWriteTime = 22;
 inline constexpr size_t kSlotWriteDate = 24;
@@ -27,8 +27,8 @@ inline constexpr uint8_t kSlotDeleted = 0xE5;
 inline constexpr uint8_t kSlotKanjiE5 = 0x05;  // a name whose first byte really is 0xE5
 inline constexpr uint8_t kSlotDot = 0x2E;
 
-// Byte 12 of a short entry: Windows NT stores a name whose base or
-// extension is all lower case as upper case with these flags.
+// Byte 12 (kSlotNtReserved) of a short entry: Windows NT stores a name
+// whose base or extension is all lower case as upper case with these flags.
 inline constexpr uint8_t kCaseLowerBase = 0x08;
 inline constexpr uint8_t kCaseLowerExtension = 0x10;
 

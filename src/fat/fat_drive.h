@@ -262,8 +262,6 @@ class CFATDrive {
   std::vector<uint8_t> m_dirClusters;
   void MarkDirCluster(uint32_t cluster);
   bool IsDirCluster(uint32_t cluster) const;
-  // A cluster the free-cluster scan reads: free, and no folder's as read.
-  bool IsFreeScanCandidate(uint32_t cluster) const { return m_fat.IsFree(cluster) && !IsDirCluster(cluster); }
   int m_depth = 0;
   bool m_depthReported = false;
 };

@@ -47,10 +47,10 @@ void CFATDrive::StartFreeRuns(uint32_t end, FreeRun* run) {
   // Made on the reading thread as it goes; the FAT image is not changed
   // while a scan runs.
   auto next = [this, end, maxRun, cluster = uint32_t{2}](ByteRange* range) mutable {
-    while (cluster < end && !IsFreeScanCandidate(cluster)) ++cluster;
+    while (cluster < end && !m_fat.IsFree(cluster)) ++cluster;
     if (cluster >= end) return false;
     uint32_t count = 1;
-    while (count < maxRun && cluster + count < end && IsFreeScanCandidate(cluster + count)) ++count;
+    while (count < maxRun && cluster + count < end && m_fat.IsFree(cluster + count)) ++count;
     range->offset = uint64_t{ClusterToSector(cluster)} * BytesPerSector();
     range->length = uint64_t{count} * BytesPerCluster();
     cluster += count;
@@ -86,7 +86,7 @@ std::span<const uint8_t> CFATDrive::FreeClusterBytes(uint32_t cluster, FreeRun* 
   } else {
     const uint32_t maxRun =
         std::max<uint32_t>(1, std::min(kFreeRunBytes / BytesPerCluster(), MaxClustersPerRequest()));
-    while (count < maxRun && cluster + count <= m_lastCluster && IsFreeScanCandidate(cluster + count)) ++count;
+    while (count < maxRun && cluster + count <= m_lastCluster && m_fat.IsFree(cluster + count)) ++count;
   }
   run->first = cluster;
   if (run->reader && run->piece.result == kOk) {
@@ -108,6 +108,8 @@ std::span<const uint8_t> CFATDrive::FreeClusterBytes(uint32_t cluster, FreeRun* 
 }
 
 void CFATDrive::ExamineFreeCluster(uint32_t cluster, std::span<const uint8_t> bytes) {
+  // Its entries were listed under their folder by the directory scan.
+  if (IsDirCluster(cluster)) return;
   const FatType type = Type();
   LongNameCollector longName;
   const size_t slotCount = bytes.size() / kSlotSize;
@@ -170,7 +172,7 @@ void CFATDrive::ScanFreeClusters12() {
   for (uint32_t k = 1; k < pairs && !stop; ++k) {
     if (g_stopScan) break;
     for (const uint32_t cluster : {2 * k, 2 * k + 1}) {
-      if (cluster > m_lastCluster || !IsFreeScanCandidate(cluster)) continue;
+      if (cluster > m_lastCluster || !m_fat.IsFree(cluster)) continue;
       const auto bytes = FreeClusterBytes(cluster, &run);
       if (bytes.empty()) {
         stop = true;
@@ -198,7 +200,7 @@ void CFATDrive::ScanFreeClustersWide() {
   StartFreeRuns(end, &run);
   for (uint32_t cluster = 2; cluster < end; ++cluster) {
     if (g_stopScan) break;
-    if (IsFreeScanCandidate(cluster)) {
+    if (m_fat.IsFree(cluster)) {
       const auto bytes = FreeClusterBytes(cluster, &run);
       if (bytes.empty()) break;
       ExamineFreeCluster(cluster, bytes);
