@@ -140,12 +140,12 @@ void ReadMbrLayout(const VolumeHandle& disk, const FileSystemProbe& probe, const
   const uint32_t reported = disk->SectorSize();
   DiskLayout read = *layout;
   read.sectorSize = reported;
-  ReadMbrPartitions(*disk, mbr, reported, &read.partitions, &read.notes);
+  ReadMbrPartitions(*disk, mbr, reported, &read.partitions, &read.notes, &read.unusualExtendedRecords);
   Finish(disk, probe, &read);
   if (reported == kSmallSector && Recognised(read) == 0) {
     DiskLayout large = *layout;
     large.sectorSize = kLargeSector;
-    ReadMbrPartitions(*disk, mbr, kLargeSector, &large.partitions, &large.notes);
+    ReadMbrPartitions(*disk, mbr, kLargeSector, &large.partitions, &large.notes, &large.unusualExtendedRecords);
     Finish(disk, probe, &large);
     if (Recognised(large) > 0) read = std::move(large);
   }

@@ -66,6 +66,11 @@ struct DiskLayout {
   uint32_t sectorSize = 512;          // the logical sector the table counts in
   std::vector<Partition> partitions;  // in table order; without a table the one volume, index 0
   std::vector<LayoutNote> notes;
+  // Extended boot records whose slots are used otherwise than a logical
+  // partition in the first and the link in the second (a hand-edited
+  // table): every slot was read for what it holds. LBAs, kept apart from
+  // `notes`, whose every kind the front ends name.
+  std::vector<uint64_t> unusualExtendedRecords;
 };
 
 // Reads the partition table of `disk` and tells each partition's file

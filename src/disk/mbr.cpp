@@ -17,9 +17,13 @@ constexpr size_t kEntryStart = 8;
 constexpr size_t kEntrySectors = 12;
 constexpr size_t kSignature = 510;
 // In an extended boot record: the logical partition, then the link to the
-// next record (relative to the extended partition's start).
+// next record (relative to the extended partition's start). Hand-edited
+// tables put either in any slot; each slot is read for what it holds.
 constexpr size_t kLogicalSlot = 0;
 constexpr size_t kLinkSlot = 1;
+// The last two slots of a record sometimes hold leftover bytes: a partition
+// there counts only inside the space its record stands for, as Linux reads it.
+constexpr size_t kFirstSpareSlot = 2;
 constexpr int kFirstLogicalIndex = 5;
 
 Partition FromEntry(int index, uint64_t startLba, uint32_t sectors, uint8_t type, uint32_t sectorSize) {
@@ -32,16 +36,26 @@ Partition FromEntry(int index, uint64_t startLba, uint32_t sectors, uint8_t type
   return p;
 }
 
+// [start, start + count) lies within [from, from + span).
+bool Within(uint64_t start, uint64_t count, uint64_t from, uint64_t span) {
+  return start >= from && start - from <= span && count <= span - (start - from);
+}
+
 // The logical partitions of the extended partition at [base, base + sectors)
-// in sectors, numbered from `*next`. Each record names its logical partition
-// relative to itself and the next record relative to `base`.
+// in sectors, numbered from `*next`. Each record names its logical
+// partitions relative to itself and the next record relative to `base`; the
+// first link of a record is followed, as Linux does. Records laid out in
+// another way than a partition in the first slot and the link in the second
+// go into `unusual`.
 void WalkExtended(Volume& disk, uint64_t base, uint64_t sectors, uint32_t sectorSize, int* next,
-                  std::vector<Partition>* partitions, std::vector<LayoutNote>* notes) {
+                  std::vector<Partition>* partitions, std::vector<LayoutNote>* notes, std::vector<uint64_t>* unusual) {
   std::set<uint64_t> visited;
   std::vector<uint8_t> sector(kMbrSectorBytes);
   uint64_t record = base;
+  uint64_t span = sectors;  // what the record stands for: the container, then the link's size
+  int logicals = 0;
   for (int n = 0;; ++n) {
-    if (n == kMaxLogicalPartitions) {
+    if (n == kMaxLogicalPartitions || logicals >= kMaxLogicalPartitions) {
       notes->push_back({LayoutNote::Kind::ExtendedTooLong, 0, 0, static_cast<uint64_t>(n)});
       return;
     }
@@ -55,12 +69,28 @@ void WalkExtended(Volume& disk, uint64_t base, uint64_t sectors, uint32_t sector
       notes->push_back({LayoutNote::Kind::ExtendedBroken, 0, 0, record});
       return;
     }
-    const MbrEntry& logical = ebr.entries[kLogicalSlot];
-    if (logical.type != 0 && logical.sectors != 0 && !IsExtendedType(logical.type))
-      partitions->push_back(FromEntry((*next)++, record + logical.startLba, logical.sectors, logical.type, sectorSize));
-    const MbrEntry& link = ebr.entries[kLinkSlot];
-    if (!IsExtendedType(link.type) || link.sectors == 0) return;
-    record = base + link.startLba;
+    const MbrEntry* link = nullptr;
+    bool usual = true;
+    for (size_t slot = 0; slot < ebr.entries.size(); ++slot) {
+      const MbrEntry& e = ebr.entries[slot];
+      if (e.type == 0 || e.sectors == 0) continue;
+      if (IsExtendedType(e.type)) {
+        if (slot != kLinkSlot || link != nullptr) usual = false;
+        if (link == nullptr) link = &e;
+        continue;
+      }
+      if (slot != kLogicalSlot) usual = false;
+      const uint64_t start = record + e.startLba;
+      const bool inside = Within(start, e.sectors, record, span) && Within(start, e.sectors, base, sectors);
+      if (slot >= kFirstSpareSlot && !inside) continue;
+      if (logicals == kMaxLogicalPartitions) break;
+      partitions->push_back(FromEntry((*next)++, start, e.sectors, e.type, sectorSize));
+      ++logicals;
+    }
+    if (!usual && unusual != nullptr) unusual->push_back(record);
+    if (link == nullptr) return;
+    record = base + link->startLba;
+    span = link->sectors;
   }
 }
 
@@ -82,7 +112,7 @@ bool ParseMbr(std::span<const uint8_t> sector, MbrSector* out) {
 }
 
 void ReadMbrPartitions(Volume& disk, const MbrSector& mbr, uint32_t sectorSize, std::vector<Partition>* partitions,
-                       std::vector<LayoutNote>* notes) {
+                       std::vector<LayoutNote>* notes, std::vector<uint64_t>* unusual) {
   int nextLogical = kFirstLogicalIndex;
   std::vector<const MbrEntry*> extended;
   for (size_t slot = 0; slot < mbr.entries.size(); ++slot) {
@@ -95,7 +125,7 @@ void ReadMbrPartitions(Volume& disk, const MbrSector& mbr, uint32_t sectorSize, 
     partitions->push_back(FromEntry(static_cast<int>(slot) + 1, e.startLba, e.sectors, e.type, sectorSize));
   }
   for (const MbrEntry* e : extended)
-    WalkExtended(disk, e->startLba, e->sectors, sectorSize, &nextLogical, partitions, notes);
+    WalkExtended(disk, e->startLba, e->sectors, sectorSize, &nextLogical, partitions, notes, unusual);
 }
 
 }  // namespace tovane

@@ -32,8 +32,9 @@ bool ParseMbr(std::span<const uint8_t> sector, MbrSector* out);
 // The partitions of `mbr` at `sectorSize` bytes a sector: the primary ones
 // by slot, then the logical ones of every extended partition's chain, read
 // from `disk`. Protective GPT entries and the extended containers are not
-// listed. Damage goes into `notes`.
+// listed. Damage goes into `notes`; the LBAs of extended boot records laid
+// out in an unusual way (read all the same) into `unusual` when given.
 void ReadMbrPartitions(Volume& disk, const MbrSector& mbr, uint32_t sectorSize, std::vector<Partition>* partitions,
-                       std::vector<LayoutNote>* notes);
+                       std::vector<LayoutNote>* notes, std::vector<uint64_t>* unusual = nullptr);
 
 }  // namespace tovane

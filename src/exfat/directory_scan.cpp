@@ -191,12 +191,12 @@ Result ExfatVolume::ScanFolder(const Folder& folder, int depth, ExfatEntrySink& 
       ExfatEntry entry;
       if (entries > count - i) {
         // The set runs past the folder's last cluster. A writer that shrank
-        // the folder after a deletion left the set's tail in the cluster
-        // that came next: it is read where the folder would have gone on,
-        // and taken only when its checksum matches.
-        if (LocateEntrySet(stream.ClusterOf(i), stream.OffsetOf(i), &entry, nullptr, nullptr) != kOk ||
-            !entry.checksumOk)
-          continue;
+        // the folder after a deletion left the set's tail in a cluster that
+        // was the folder's: it is read where the folder would have gone on,
+        // as a re-read of the set finds it. A set whose checksum fails under
+        // every guess but whose fields are sane is listed all the same (its
+        // row says the entry is damaged).
+        if (LocateEntrySet(stream.ClusterOf(i), stream.OffsetOf(i), &entry, nullptr, nullptr) != kOk) continue;
       } else {
         if (!stream.Entries(i, entries, &set)) {
           failure = stream.Error();

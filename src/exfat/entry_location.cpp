@@ -16,7 +16,16 @@ using namespace exfat;
 
 namespace {
 
-enum class Continuation { FatLink, Following, NextFree };
+// Where a set that runs past its cluster goes on: the folder's next
+// cluster by the FAT (or the cluster after it when the link is gone), the
+// cluster after it, the next free cluster, and then, for a set whose folder
+// shrank under it, free clusters further on.
+enum class Continuation { FatLink, Following, NextFree, FreeFurtherOn };
+
+// Free clusters after the set's cluster tried as the one its tail went to.
+// Clusters freed after the folder grew lie between them; each try reads a
+// sector or two.
+constexpr uint32_t kMaxFreeTried = 1024;
 
 }  // namespace
 
@@ -59,39 +68,62 @@ Result ExfatVolume::LocateEntrySet(uint32_t setCluster, uint32_t setOffset, Exfa
     std::vector<uint8_t> bytes;
     bool sane = false;
   };
-  std::vector<Candidate> candidates;
   Result readError = kOk;
-  const bool crosses = inFirst < setSize;
-  for (const Continuation way : {Continuation::FatLink, Continuation::Following, Continuation::NextFree}) {
+  // The set read with its tail from `next` on, later clusters by `way`.
+  auto tryFrom = [&](uint32_t next, Continuation way) {
     Candidate cand;
     cand.clusters.push_back(setCluster);
-    std::vector<uint8_t> bytes = first;
+    cand.bytes = first;
     // At most 16 more clusters: a set is 8 KiB and a cluster 512 bytes at least.
-    while (bytes.size() < setSize) {
-      const uint32_t last = cand.clusters.back();
-      uint32_t next = 0;
-      switch (way) {
-        case Continuation::FatLink: next = FatNext(last); if (next == 0) next = last + 1; break;
-        case Continuation::Following: next = last + 1; break;
-        case Continuation::NextFree: next = NextFreeAfter(last); break;
-      }
-      if (!IsHeapCluster(next)) break;
-      const uint32_t part = std::min<uint32_t>(clusterBytes, setSize - static_cast<uint32_t>(bytes.size()));
+    while (cand.bytes.size() < setSize && IsHeapCluster(next)) {
+      const uint32_t part = std::min<uint32_t>(clusterBytes, setSize - static_cast<uint32_t>(cand.bytes.size()));
       // A continuation that cannot be read is not the one; another may be.
-      if (const Result code = readPart(next, 0, part, &bytes); code != kOk) {
+      if (const Result code = readPart(next, 0, part, &cand.bytes); code != kOk) {
         readError = code;
         break;
       }
       cand.clusters.push_back(next);
+      const uint32_t last = next;
+      switch (way) {
+        case Continuation::FatLink: next = FatNext(last); if (next == 0) next = last + 1; break;
+        case Continuation::Following: next = last + 1; break;
+        case Continuation::NextFree:
+        case Continuation::FreeFurtherOn: next = NextFreeAfter(last); break;
+      }
     }
-    if (bytes.size() == setSize)
-      cand.sane = ParseExfatFileSet(bytes, limits, &cand.entry) == ExfatSetResult::Sane;
-    cand.bytes = std::move(bytes);
-    candidates.push_back(std::move(cand));
-    if (!crosses) break;
+    if (cand.bytes.size() == setSize)
+      cand.sane = ParseExfatFileSet(cand.bytes, limits, &cand.entry) == ExfatSetResult::Sane;
+    return cand;
+  };
+  const auto checks = [](const Candidate& c) { return c.sane && c.entry.checksumOk; };
+
+  std::vector<Candidate> candidates;
+  const bool crosses = inFirst < setSize;
+  if (!crosses) {
+    candidates.push_back(tryFrom(0, Continuation::Following));
+  } else {
+    const uint32_t link = FatNext(setCluster);
+    candidates.push_back(tryFrom(link != 0 ? link : setCluster + 1, Continuation::FatLink));
+    candidates.push_back(tryFrom(setCluster + 1, Continuation::Following));
+    candidates.push_back(tryFrom(NextFreeAfter(setCluster), Continuation::NextFree));
+    // A folder that shrank after a deletion left the set's tail in a cluster
+    // it had taken when it grew: free now, but with clusters freed since in
+    // front of it. Only a set whose own entries are sane is looked for
+    // there, and only a tail under which its checksum matches is taken.
+    if (std::none_of(candidates.begin(), candidates.end(), checks) && ExfatSetHeadSane(first, limits)) {
+      uint32_t next = NextFreeAfter(setCluster);
+      for (uint32_t tried = 0; tried < kMaxFreeTried && next != 0; ++tried) {
+        next = NextFreeAfter(next);
+        if (next == 0) break;
+        Candidate cand = tryFrom(next, Continuation::FreeFurtherOn);
+        if (checks(cand)) {
+          candidates.push_back(std::move(cand));
+          break;
+        }
+      }
+    }
   }
-  auto chosen = std::find_if(candidates.begin(), candidates.end(),
-                             [](const Candidate& c) { return c.sane && c.entry.checksumOk; });
+  auto chosen = std::find_if(candidates.begin(), candidates.end(), checks);
   if (chosen == candidates.end())
     chosen = std::find_if(candidates.begin(), candidates.end(), [](const Candidate& c) { return c.sane; });
   if (chosen == candidates.end()) return readError != kOk ? readError : kResultRecordUnusable;

@@ -49,6 +49,59 @@ uint32_t ExfatFileSetEntries(std::span<const uint8_t> primary) {
   return 1u + primary[kEntrySecondaryCount];
 }
 
+namespace {
+
+// The file entry and the stream extension that open a set of `entries`
+// (`head` holds at least both): their in-use bits alike, a name that fits
+// the set, and a stream that fits the volume. Fills the fields of both.
+bool ParseHead(std::span<const uint8_t> head, uint32_t entries, const ExfatSetLimits& limits, ExfatEntry* e) {
+  if (entries < 1 + kMinFileSecondaries || head.size() < 2 * kEntrySize) return false;
+  const auto fileEntry = head.first(kEntrySize);
+  const auto streamEntry = head.subspan(kEntrySize, kEntrySize);
+  // A deletion clears the in-use bit of every entry of a set, a live set has
+  // them all: a mixture is a set partly taken over by another one.
+  e->inUse = (fileEntry[0] & kTypeInUse) != 0;
+  if (((streamEntry[0] & kTypeInUse) != 0) != e->inUse) return false;
+  if (TypeCode(streamEntry[0]) != TypeCode(kTypeStream)) return false;
+  LeReader file(fileEntry);
+  LeReader stream(streamEntry);
+  const uint32_t nameLength = stream.U8(kStreamNameLength);
+  const uint32_t nameEntries = (nameLength + kNameUnitsPerEntry - 1) / kNameUnitsPerEntry;
+  if (nameLength == 0 || 1 + nameEntries > entries - 1) return false;
+
+  e->attributes = file.U16(kFileAttributes);
+  e->isDirectory = (e->attributes & kAttrDirectory) != 0;
+  e->created = Stamp(file, kFileCreateTimestamp, kFileCreate10ms, kFileCreateUtcOffset);
+  e->modified = Stamp(file, kFileModifyTimestamp, kFileModify10ms, kFileModifyUtcOffset);
+  e->accessed = Stamp(file, kFileAccessTimestamp, 0, kFileAccessUtcOffset);
+  const uint8_t flags = stream.U8(kStreamFlags);
+  e->noFatChain = (flags & kFlagNoFatChain) != 0;
+  e->validDataLength = stream.U64(kStreamValidDataLength);
+  e->firstCluster = stream.U32(kEntryFirstCluster);
+  e->dataLength = stream.U64(kEntryDataLength);
+  e->setEntries = entries;
+  if (!file.ok() || !stream.ok()) return false;
+
+  // The stream must fit the volume: data on clusters of the heap, no more
+  // of it than the heap holds, and a folder no larger than a folder can be.
+  if (e->validDataLength > e->dataLength) return false;
+  if (e->dataLength > 0 || e->firstCluster != 0) {
+    if (e->firstCluster < kFirstDataCluster || e->firstCluster - kFirstDataCluster >= limits.clusterCount) return false;
+    const uint64_t clusters = (e->dataLength + limits.bytesPerCluster - 1) / limits.bytesPerCluster;
+    if (clusters > limits.clusterCount) return false;
+    if (e->noFatChain && clusters > uint64_t{limits.clusterCount} - (e->firstCluster - kFirstDataCluster)) return false;
+  }
+  return !(e->isDirectory && e->dataLength > kMaxDirectoryBytes);
+}
+
+}  // namespace
+
+bool ExfatSetHeadSane(std::span<const uint8_t> head, const ExfatSetLimits& limits) {
+  const uint32_t entries = ExfatFileSetEntries(head);
+  ExfatEntry e;
+  return entries != 0 && ParseHead(head, entries, limits, &e);
+}
+
 ExfatSetResult ParseExfatFileSet(std::span<const uint8_t> set, const ExfatSetLimits& limits, ExfatEntry* out,
                                  std::vector<char16_t>* nameUnits) {
   const uint32_t entries = ExfatFileSetEntries(set);
@@ -57,18 +110,12 @@ ExfatSetResult ParseExfatFileSet(std::span<const uint8_t> set, const ExfatSetLim
   set = set.first(size_t{entries} * kEntrySize);
   auto entry = [&](uint32_t k) { return set.subspan(size_t{k} * kEntrySize, kEntrySize); };
 
-  // A deletion clears the in-use bit of every entry of a set, a live set has
-  // them all: a mixture is a set partly taken over by another one.
-  const bool inUse = (set[0] & kTypeInUse) != 0;
-  for (uint32_t k = 1; k < entries; ++k)
-    if (((entry(k)[0] & kTypeInUse) != 0) != inUse) return ExfatSetResult::Broken;
-
-  LeReader file(entry(0));
-  LeReader stream(entry(1));
-  if (TypeCode(entry(1)[0]) != TypeCode(kTypeStream)) return ExfatSetResult::Broken;
-  const uint32_t nameLength = stream.U8(kStreamNameLength);
+  ExfatEntry e;
+  if (!ParseHead(set, entries, limits, &e)) return ExfatSetResult::Broken;
+  for (uint32_t k = 2; k < entries; ++k)
+    if (((entry(k)[0] & kTypeInUse) != 0) != e.inUse) return ExfatSetResult::Broken;
+  const uint32_t nameLength = set[kEntrySize + kStreamNameLength];
   const uint32_t nameEntries = (nameLength + kNameUnitsPerEntry - 1) / kNameUnitsPerEntry;
-  if (nameLength == 0 || 1 + nameEntries > entries - 1) return ExfatSetResult::Broken;
   for (uint32_t k = 2; k < entries; ++k) {
     const uint8_t code = TypeCode(entry(k)[0]);
     if (k < 2 + nameEntries) {
@@ -78,34 +125,6 @@ ExfatSetResult ParseExfatFileSet(std::span<const uint8_t> set, const ExfatSetLim
       return ExfatSetResult::Broken;
     }
   }
-
-  ExfatEntry e;
-  e.attributes = file.U16(kFileAttributes);
-  e.isDirectory = (e.attributes & kAttrDirectory) != 0;
-  e.created = Stamp(file, kFileCreateTimestamp, kFileCreate10ms, kFileCreateUtcOffset);
-  e.modified = Stamp(file, kFileModifyTimestamp, kFileModify10ms, kFileModifyUtcOffset);
-  e.accessed = Stamp(file, kFileAccessTimestamp, 0, kFileAccessUtcOffset);
-  const uint8_t flags = stream.U8(kStreamFlags);
-  e.noFatChain = (flags & kFlagNoFatChain) != 0;
-  e.validDataLength = stream.U64(kStreamValidDataLength);
-  e.firstCluster = stream.U32(kEntryFirstCluster);
-  e.dataLength = stream.U64(kEntryDataLength);
-  e.inUse = inUse;
-  e.setEntries = entries;
-  if (!file.ok() || !stream.ok()) return ExfatSetResult::Broken;
-
-  // The stream must fit the volume: data on clusters of the heap, no more
-  // of it than the heap holds, and a folder no larger than a folder can be.
-  if (e.validDataLength > e.dataLength) return ExfatSetResult::Broken;
-  if (e.dataLength > 0 || e.firstCluster != 0) {
-    if (e.firstCluster < kFirstDataCluster || e.firstCluster - kFirstDataCluster >= limits.clusterCount)
-      return ExfatSetResult::Broken;
-    const uint64_t clusters = (e.dataLength + limits.bytesPerCluster - 1) / limits.bytesPerCluster;
-    if (clusters > limits.clusterCount) return ExfatSetResult::Broken;
-    if (e.noFatChain && clusters > uint64_t{limits.clusterCount} - (e.firstCluster - kFirstDataCluster))
-      return ExfatSetResult::Broken;
-  }
-  if (e.isDirectory && e.dataLength > kMaxDirectoryBytes) return ExfatSetResult::Broken;
 
   std::vector<char16_t> units;
   units.reserve(nameLength);

@@ -37,6 +37,11 @@ enum class ExfatSetResult {
   Broken,    // a file entry whose secondaries or fields do not fit
 };
 
+// Whether the file entry and stream extension at the start of `head` (64
+// bytes at least) are sane as ParseExfatFileSet checks them: what can be
+// told of a set whose name entries lie elsewhere.
+bool ExfatSetHeadSane(std::span<const uint8_t> head, const ExfatSetLimits& limits);
+
 // Parses a whole set (ExfatFileSetEntries(set) x 32 bytes). Fills `out`
 // (name, attributes, times, stream fields, checksumOk, inUse) when Sane;
 // `nameUnits` receives the name's UTF-16 units for a hash check.

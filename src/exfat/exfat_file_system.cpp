@@ -141,10 +141,21 @@ Result ExfatFileSystem::Describe(const FoundEntry& entry, const FolderMarkers&, 
   DescribedStream data;
   data.bytes = set.dataLength;
   const std::vector<ClusterRun> runs = m_volume.EntryRuns(set);
-  uint64_t last = 0;
-  for (const ClusterRun& run : runs) last = std::max(last, run.first + run.count - 1);
   ExfatVolume& exfat = m_volume;
-  data.ranges = SequenceRanges(runs, last, [&exfat](uint64_t c) { return !exfat.IsFree(c); });
+  if (m_volume.DataRule(set) == ExfatDataRule::NextFree) {
+    // The deleted-data rule: the span the file would take in one piece and
+    // what the rule reads past it.
+    uint64_t last = 0;
+    for (const ClusterRun& run : runs) last = std::max(last, run.first + run.count - 1);
+    data.ranges = SequenceRanges(runs, last, [&exfat](uint64_t c) { return !exfat.IsFree(c); });
+  } else {
+    // A chain or a run recovery reads as it lies: the runs themselves.
+    data.ranges = RangesOf(runs, [&exfat](uint64_t first, uint64_t count) {
+      uint64_t used = 0;
+      for (uint64_t c = first; c < first + count; ++c) used += exfat.IsFree(c) ? 0 : 1;
+      return used;
+    });
+  }
   out->streams.push_back(std::move(data));
   return kOk;
 }

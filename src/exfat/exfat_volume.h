@@ -65,7 +65,9 @@ class ExfatVolume {
 
   // The directory scan: from the root, depth first, every deleted file with
   // data and every deleted folder whose first cluster is free now; what a
-  // deleted folder held went with it and is listed too. A directory that
+  // deleted folder held went with it and is listed too. A set that runs past
+  // its folder's end is read as ReadEntrySet reads it, and listed when its
+  // fields are sane, checksum or not (checksumOk tells). A directory that
   // cannot be read is reported (strings 119, 120) and passed over. 0, or
   // the error of a read that ended the scan.
   Result ScanDirectories(ExfatEntrySink& sink, FolderTable& folders, Progress* progress);
@@ -80,11 +82,15 @@ class ExfatVolume {
   // cluster goes on in the directory's next cluster, which only the folder
   // knew: the FAT's link where it is a cluster of the heap, else the
   // cluster that follows, else the next free one; the first of these under
-  // which the SetChecksum matches wins, and when none does, the first under
-  // which the fields are sane. 0; kErrInvalidParameter for a location off
-  // the heap or not on a 32-byte boundary; kResultRecordUnusable when no
-  // sane file set lies there; or a read error. `entryOffsets`, when given,
-  // receives the volume byte offset of each of the set's entries.
+  // which the SetChecksum matches wins. When none does and the set's file
+  // and stream entries are sane, the free clusters further on are tried (a
+  // folder that shrank after a deletion freed the one its tail is in), and
+  // the first under which the SetChecksum matches wins; else the first of
+  // the three under which the fields are sane. 0; kErrInvalidParameter for
+  // a location off the heap or not on a 32-byte boundary;
+  // kResultRecordUnusable when no sane file set lies there; or a read
+  // error. `entryOffsets`, when given, receives the volume byte offset of
+  // each of the set's entries.
   Result ReadEntrySet(uint32_t setCluster, uint32_t setOffset, ExfatEntry* out,
                    std::vector<uint64_t>* entryOffsets = nullptr);
 

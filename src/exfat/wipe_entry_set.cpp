@@ -1,7 +1,8 @@
 // The exFAT wipe of one listed entry set: its data where the allocation
-// bitmap marks it free, then the set's entries. The bitmap is read again
-// first: the volume may have changed since the scan, and a cluster a live
-// file has taken since must not be touched.
+// bitmap marks it free, then the set's entries (of a set whose checksum
+// fails, not those its guessed tail puts into a cluster in use). The
+// bitmap is read again first: the volume may have changed since the scan,
+// and a cluster a live file has taken since must not be touched.
 
 #include <algorithm>
 #include <vector>
@@ -28,15 +29,19 @@ Result ExfatVolume::WipeEntrySet(uint32_t firstCluster, uint32_t setCluster, uin
   std::vector<uint64_t> offsets;
   if (const Result code = ReadEntrySet(setCluster, setOffset, &entry, &offsets); code != kOk) return code;
   if (entry.firstCluster != firstCluster) return kResultRecordUnusable;
+  const uint64_t heapStart = uint64_t{m_boot.clusterHeapOffset} << m_boot.bytesPerSectorShift;
+  const auto clusterOf = [&](uint64_t at) { return (at - heapStart) / BytesPerCluster() + 2; };
   // A set marked in use is wiped only where no live folder can hold it:
   // every cluster it lies in is free (a set inside a deleted folder).
   if (entry.inUse) {
-    const uint64_t clusterBytes = BytesPerCluster();
-    for (const uint64_t at : offsets) {
-      const uint64_t heapStart = uint64_t{m_boot.clusterHeapOffset} << m_boot.bytesPerSectorShift;
-      if (!IsFree((at - heapStart) / clusterBytes + 2)) return kResultRecordUnusable;
-    }
+    for (const uint64_t at : offsets)
+      if (!IsFree(clusterOf(at))) return kResultRecordUnusable;
   }
+  // The tail of a set whose checksum fails is a guess: what the guess puts
+  // in a cluster in use (another file's data, a live folder) is left alone,
+  // so that a wrong guess costs a trace of a name, never live bytes.
+  if (!entry.checksumOk)
+    std::erase_if(offsets, [&](uint64_t at) { return clusterOf(at) != setCluster && !IsFree(clusterOf(at)); });
 
   // The data: the clusters recovery would read, where they are free now.
   // A first cluster in use means a live file took it: the data is gone.

@@ -31,6 +31,11 @@ inline constexpr uint8_t kSlotDeleted = 0xE5;
 inline constexpr uint8_t kSlotKanjiE5 = 0x05;  // a name whose first byte really is 0xE5
 inline constexpr uint8_t kSlotDot = 0x2E;
 
+// Byte 12 (kSlotNtReserved) of a short entry: Windows NT stores a name
+// whose base or extension is all lower case as upper case with these flags.
+inline constexpr uint8_t kCaseLowerBase = 0x08;
+inline constexpr uint8_t kCaseLowerExtension = 0x10;
+
 inline constexpr uint8_t kAttrReadOnly = 0x01;
 inline constexpr uint8_t kAttrHidden = 0x02;
 inline constexpr uint8_t kAttrSystem = 0x04;

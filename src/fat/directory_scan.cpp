@@ -38,6 +38,15 @@ void CFATDrive::ScanDirectories(FatEntrySink& sink, FolderTable& folders) {
   m_folders = nullptr;
 }
 
+void CFATDrive::MarkDirCluster(uint32_t cluster) {
+  if (size_t{cluster} / 8 < m_dirClusters.size())
+    m_dirClusters[cluster / 8] = static_cast<uint8_t>(m_dirClusters[cluster / 8] | (1u << (cluster % 8)));
+}
+
+bool CFATDrive::IsDirCluster(uint32_t cluster) const {
+  return size_t{cluster} / 8 < m_dirClusters.size() && (m_dirClusters[cluster / 8] & (1u << (cluster % 8))) != 0;
+}
+
 void CFATDrive::Hand(FatEntry& entry) {
   entry.recoverability = JudgeEntry(entry.firstCluster, entry.size, entry.isDirectory);
   if (m_sink) m_sink->OnEntry(entry);
@@ -133,6 +142,7 @@ void CFATDrive::ScanDirectory(uint32_t firstCluster, FolderId folder, bool isTop
   if (isTop) {
     m_scannedDirs.clear();
     m_openDirClusters.clear();
+    m_dirClusters.assign(size_t{m_lastCluster} / 8 + 1, 0);
     m_depth = 0;
     m_depthReported = false;
   }
@@ -167,6 +177,7 @@ void CFATDrive::ScanDirectory(uint32_t firstCluster, FolderId folder, bool isTop
       ReportKind(m_events, EngineEventKind::DirectoryUnreadable);
     }
     m_openDirClusters.insert(chain.begin(), chain.end());
+    for (size_t k = 0; k < buffer.size() / BytesPerCluster(); ++k) MarkDirCluster(chain[k]);
   }
   // The clusters stay open while the subfolders below are scanned.
   struct Close {
@@ -220,7 +231,10 @@ void CFATDrive::ScanDirectory(uint32_t firstCluster, FolderId folder, bool isTop
     const bool isDirectory = entry.kind == ShortKind::Directory;
     std::string name;
     const bool longNamed = longName.EndsBefore(i);
-    if (entry.kind != ShortKind::Label) name = longNamed ? longName.Name() : ShortDisplayName(slot);
+    if (entry.kind != ShortKind::Label)
+      name = longNamed && longName.WholeFor(slot) ? longName.Name() : ShortDisplayName(slot);
+    // The slots of a name cut short hold what is left of it: the wipe
+    // erases them as well.
     const int longSlots = longNamed ? longName.parts() : 0;
     longName.Clear();
 

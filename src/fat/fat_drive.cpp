@@ -36,6 +36,7 @@ Result CFATDrive::LoadFAT() {
   // The image of the previous volume no longer describes this one.
   m_fat = FatTable();
   m_freeCounts.Clear();
+  m_dirClusters.clear();
   m_lastCluster = 0;
   m_geometry = FatGeometry{};
   for (int attempt = 0; attempt < kBootProbeAttempts && probe <= UINT16_MAX; ++attempt) {

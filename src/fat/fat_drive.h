@@ -81,7 +81,9 @@ class CFATDrive {
   // Call after LoadFAT returned 0.
   void ScanDirectories(FatEntrySink& sink, FolderTable& folders);
   // The free-cluster scan: every free cluster of the volume, in ascending
-  // order, examined for deleted entries, which go to `sink`.
+  // order, examined for deleted entries, which go to `sink`. Clusters the
+  // last directory scan read as a folder's are passed over: their entries
+  // were listed under their folder already.
   void ScanFreeClusters(FatEntrySink& sink);
 
   // Scans one directory and, recursively, its subdirectories. `folder` is
@@ -275,6 +277,10 @@ class CFATDrive {
   // current one: a chain or folder entry that leads into one of them leads
   // back into the tree being walked.
   std::unordered_set<uint32_t> m_openDirClusters;
+  // Every data cluster the directory scan read as a folder's, one bit each.
+  std::vector<uint8_t> m_dirClusters;
+  void MarkDirCluster(uint32_t cluster);
+  bool IsDirCluster(uint32_t cluster) const;
   int m_depth = 0;
   bool m_depthReported = false;
 };

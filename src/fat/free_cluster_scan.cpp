@@ -1,7 +1,9 @@
 // The free-cluster scan: every cluster the FAT marks free is read and its
-// deleted entries are handed on, which finds files whose folder is gone. Runs
-// of consecutive free clusters are read in one request; the rows, their
-// order and the stop checks are those of reading one cluster at a time.
+// deleted entries are handed on, which finds files whose folder is gone.
+// The clusters of deleted folders the directory scan read are passed over,
+// so that no entry is listed twice. Runs of consecutive free clusters are
+// read in one request; the rows, their order and the stop checks are those
+// of reading one cluster at a time.
 
 #include <algorithm>
 
@@ -106,6 +108,8 @@ std::span<const uint8_t> CFATDrive::FreeClusterBytes(uint32_t cluster, FreeRun* 
 }
 
 void CFATDrive::ExamineFreeCluster(uint32_t cluster, std::span<const uint8_t> bytes) {
+  // Its entries were listed under their folder by the directory scan.
+  if (IsDirCluster(cluster)) return;
   const FatType type = Type();
   LongNameCollector longName;
   const size_t slotCount = bytes.size() / kSlotSize;
@@ -126,12 +130,12 @@ void CFATDrive::ExamineFreeCluster(uint32_t cluster, std::span<const uint8_t> by
     std::string name;
     int longSlots = 0;
     if (slot[kSlotAttribute] == kAttrArchive) {
-      if (longName.EndsBefore(i)) {
-        name = longName.Name();
-        longSlots = longName.parts();
-      } else if (PlausibleSecondByte(slot[1])) {
-        name = ShortDisplayName(slot);
-      }
+      // Long-name parts before it make it an entry, even when they are only
+      // the beginning of its name: the 8.3 name is shown then.
+      const bool parts = longName.EndsBefore(i);
+      if (parts && longName.WholeFor(slot)) name = longName.Name();
+      else if (parts || PlausibleSecondByte(slot[1])) name = ShortDisplayName(slot);
+      if (parts) longSlots = longName.parts();
     }
     longName.Clear();
     if (name.empty()) continue;

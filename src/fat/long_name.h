@@ -31,6 +31,12 @@ class LongNameCollector {
   int parts() const { return parts_; }
   // The gathered text up to its first NUL character, as UTF-8.
   std::string Name() const;
+  // Whether the gathered parts make the whole name of the short entry
+  // `slot`. Parts lost in front of the run (the cluster before was not
+  // read with this one) leave the beginning of a name without its end:
+  // the text then has no closing NUL, and unless its extension agrees with
+  // the 8.3 one it is taken for a cut name.
+  bool WholeFor(std::span<const uint8_t> slot) const;
 
  private:
   std::u16string text_;

@@ -8,11 +8,12 @@
 
 namespace tovane {
 
-// The name's OEM bytes: the deletion mark 0xE5 shows as "$", a stored 0x05
-// stands for a real first byte 0xE5, the name ends at its first blank (a
-// trail byte of a double-byte character is never taken for one), and
-// ".EXT" follows unless the extension begins with a blank; its trailing
-// blanks stay.
+// The name's OEM bytes as Windows shows them: the deletion mark 0xE5 shows
+// as "$", a stored 0x05 stands for a real first byte 0xE5, name and
+// extension end at their first blank (a trail byte of a double-byte
+// character is never taken for one), ".EXT" follows unless the extension
+// is empty, and the case flags of byte 12 lower the capitals of the name
+// or the extension.
 std::string ShortNameBytes(std::span<const uint8_t> slot);
 
 // The same, decoded from code page 932.

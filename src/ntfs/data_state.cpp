@@ -47,6 +47,20 @@ uint64_t StreamReadLimit(uint16_t flags, uint64_t dataSize, uint64_t initialized
   return std::min(dataSize, initializedSize);
 }
 
+std::vector<DataRun> ReadRuns(const StreamLayout& layout, uint32_t clusterSize) {
+  std::vector<DataRun> runs;
+  if (layout.resident || clusterSize == 0) return runs;
+  const uint64_t limit = StreamReadLimit(layout.flags, layout.dataSize, layout.initializedSize);
+  const uint64_t needed = (limit + clusterSize - 1) / clusterSize;  // clusters holding bytes below it
+  for (const DataRun& run : layout.runs) {  // bounded by the layout's runs
+    if (run.vcn >= needed) break;  // the runs come in VCN order
+    DataRun cut = run;
+    cut.length = std::min(run.length, needed - run.vcn);
+    runs.push_back(cut);
+  }
+  return runs;
+}
+
 void TallyRun(const DataRun& run, uint64_t limit, uint32_t clusterSize, const AllocationMap& map,
               ClusterTally* tally) {
   if (run.sparse || clusterSize == 0 || limit == 0) return;
@@ -176,7 +190,9 @@ Recoverability CNTFSDrive::JudgeRecord(std::span<const uint8_t> record, uint64_t
 Result CNTFSDrive::RecordStreams(const RecordPlace& place, std::vector<RecordStream>* streams) {
   std::vector<uint8_t> record(m_recordSize);
   if (const Result r = ReadRecord(place, record); r != kOk) return r;
-  return CollectRecordStreams(record, place.index, !place.found, streams);
+  if (const Result r = CollectRecordStreams(record, place.index, !place.found, streams); r != kOk) return r;
+  for (RecordStream& s : *streams) s.layout.runs = ReadRuns(s.layout, m_clusterSize);
+  return kOk;
 }
 
 Result CNTFSDrive::RecoverabilityOf(const RecordPlace& place, Recoverability* out) {

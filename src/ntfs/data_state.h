@@ -25,6 +25,12 @@ bool HoldsEntryData(uint32_t type);
 // encrypted stream, whose clusters hold the data in another form.
 uint64_t StreamReadLimit(uint16_t flags, uint64_t dataSize, uint64_t initializedSize);
 
+// The runs of a gathered stream whose clusters recovery reads: those that
+// hold its bytes below StreamReadLimit, the last of them cut there (holes
+// stay: they read as zeros). Clusters past the initialized size are never
+// read, whoever holds them now.
+std::vector<DataRun> ReadRuns(const StreamLayout& layout, uint32_t clusterSize);
+
 // Adds the clusters of `run` that hold the stream's bytes below `limit`.
 void TallyRun(const DataRun& run, uint64_t limit, uint32_t clusterSize, const AllocationMap& map,
               ClusterTally* tally);

@@ -128,7 +128,10 @@ class CNTFSDrive : private RecordSource {
   // stream, with its extension records where the record is the MFT's).
   // Returns the codes of reading the record.
   Result RecoverabilityOf(const RecordPlace& place, Recoverability* out);
-  // The streams that hold a record's data, gathered whole.
+  // The streams that hold a record's data, gathered whole, as recovery reads
+  // them: each layout's runs cut to the clusters that hold bytes below the
+  // initialized size (ReadRuns), the ones the state is judged by. For
+  // showing what a record's data takes, not for copying it.
   Result RecordStreams(const RecordPlace& place, std::vector<RecordStream>* streams);
   // The volume's allocation as the last scan read it from $Bitmap (not
   // loaded when it could not be read: states are unknown then).

@@ -131,15 +131,16 @@ Result StreamCopier::CopyRuns(const StreamLayout& stream, DataSink& out, Progres
     if (run.sparse || pos >= initialized) {
       if (const Result r = WriteZeros(out, bytes, progress); r != kOk) return r;
     } else {
-      const uint64_t clusters = (bytes + cs - 1) / cs;
+      // Past the initialized size the file reads as zeros, whatever the
+      // clusters hold: they are not read (another file may hold them now).
+      const uint64_t held = std::min(bytes, initialized - pos);
+      const uint64_t clusters = (held + cs - 1) / cs;
       // Only as large as this file needs: most files are a cluster or two,
       // and a 128-cluster buffer per file would be zeroed for nothing.
-      if (buffer.size() < clusters * cs) buffer.resize(static_cast<size_t>(clusters * cs));
+      const uint64_t room = (bytes + cs - 1) / cs * cs;
+      if (buffer.size() < room) buffer.resize(static_cast<size_t>(room));
       if (const Result r = clusters_.ReadClusters(run.lcn + (vcn - run.vcn), clusters, buffer.data()); r != kOk) return r;
-      // Past the initialized size the file reads as zeros, whatever the
-      // clusters hold.
-      if (pos + bytes > initialized)
-        std::memset(buffer.data() + (initialized - pos), 0, static_cast<size_t>(pos + bytes - initialized));
+      if (held < bytes) std::memset(buffer.data() + held, 0, static_cast<size_t>(bytes - held));
       if (const Result r = out.Write(buffer.data(), static_cast<size_t>(bytes)); r != kOk) return r;
       if (progress != nullptr) progress->Advance(static_cast<int64_t>(bytes));
     }

@@ -175,7 +175,9 @@ TEST(ScanCommandTest, CancelThatFindsTheWorkerEndedReturnsToIdle) {
 
 TEST(ScanCommandTest, FatVolumeIsHandedToTheFatEngine) {
   if (!HasImages()) GTEST_SKIP() << "fixture images not built";
-  CommandRig rig(FixturePath("fat16.img"));
+  // A deleted folder over two clusters: the free-cluster scan lists what
+  // lies in the one the directory scan does not read.
+  CommandRig rig(FixturePath("fat16-deep.img"));
   rig.messages->SetDefault(Answer::Cancel);
   rig.Scan();
   EXPECT_TRUE((rig.dialog->Scanned().fs == ScannedFs::Fat));

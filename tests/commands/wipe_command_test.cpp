@@ -93,7 +93,7 @@ TEST(WipeCommandTest, FatRowsAreErasedAndNothingElseChanges) {
 TEST(WipeCommandTest, FreeClusterRowLosesOnlyItsSlot) {
   if (!HasImages()) GTEST_SKIP() << "fixture images not built";
   TempDir dir;
-  const std::string copy = CopyFixture(dir, "fat16.img");
+  const std::string copy = CopyFixture(dir, "fat16-deep.img");
   const std::vector<uint8_t> before = ReadAll(copy);
   CommandRig rig(copy);
   rig.messages->SetDefault(Answer::Ok);  // the free-cluster scan too

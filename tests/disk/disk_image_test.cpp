@@ -80,6 +80,7 @@ struct DiskCase {
   const char* name;
   std::vector<Kind> notes;
   bool mmls;  // The Sleuth Kit reads the table as it stands
+  std::vector<uint64_t> unusual = {};  // extended boot records laid out by hand
 };
 
 class DiskImageTest : public testing::TestWithParam<DiskCase> {};
@@ -107,6 +108,7 @@ TEST_P(DiskImageTest, PartitionsAsTheToolsMadeThem) {
   std::vector<Kind> notes;
   for (const auto& n : layout.notes) notes.push_back(n.kind);
   EXPECT_EQ(notes, GetParam().notes);
+  EXPECT_EQ(layout.unusualExtendedRecords, GetParam().unusual);
 
   if (!GetParam().mmls) return;
   std::vector<std::pair<uint64_t, uint64_t>> ours;
@@ -120,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Disks, DiskImageTest,
                                          DiskCase{"gpt-badcrc", {Kind::GptBackupUsed}, false},
                                          DiskCase{"gpt-noprimary", {Kind::GptBackupUsed}, false},
                                          DiskCase{"mbr-loop", {Kind::ExtendedLoop}, false},
+                                         DiskCase{"mbr-edited", {}, true, {20480, 26624, 32768}},
                                          DiskCase{"past-end", {Kind::PastEnd, Kind::FileSystemLarger}, false}),
                          [](const testing::TestParamInfo<DiskCase>& p) {
                            std::string name = p.param.name;

@@ -67,6 +67,7 @@ TEST(MbrTest, PrimaryAndLogicalPartitionsNumberedAsLinuxDoes) {
   EXPECT_EQ(layout.sectorSize, 512u);
   ASSERT_EQ(Indices(layout), (std::vector<int>{1, 5, 6, 7}));
   EXPECT_TRUE(layout.notes.empty());
+  EXPECT_TRUE(layout.unusualExtendedRecords.empty());
   const auto& p = layout.partitions;
   EXPECT_EQ(p[0].start, 64u * 512);
   EXPECT_EQ(p[0].size, 128u * 512);
@@ -117,6 +118,71 @@ INSTANTIATE_TEST_SUITE_P(
                {Kind::Overlap}},
         Damage{"BadBootFlagIsNoTable", [](DiskBuilder& d) { d.Sector(0)[446] = 0x12; }, {0}, {}}),
     [](const testing::TestParamInfo<Damage>& p) { return p.param.name; });
+
+// Extended boot records edited by hand: a link and logical partitions in
+// any slot. Every partition is found where the slots put it, numbered in
+// slot order record by record, and each edited record is named.
+struct EbrSlots {
+  const char* name;
+  std::function<void(DiskBuilder&)> apply;
+  std::vector<uint64_t> starts;  // the logical partitions' first sectors
+  std::vector<uint64_t> unusual;
+};
+
+class EbrSlotsTest : public testing::TestWithParam<EbrSlots> {};
+
+void ClearRecord(DiskBuilder& d, uint64_t lba) {
+  for (int slot = 0; slot < 4; ++slot) d.Entry(lba, slot, 0, 0, 0);
+}
+
+TEST_P(EbrSlotsTest, EverySlotReadForWhatItHolds) {
+  DiskBuilder d = MbrWithLogicals();
+  GetParam().apply(d);
+  const DiskLayout layout = Read(d);
+  std::vector<uint64_t> starts;
+  for (const auto& p : layout.partitions)
+    if (p.index >= 5) starts.push_back(p.start / 512);
+  EXPECT_EQ(starts, GetParam().starts);
+  EXPECT_EQ(layout.partitions.front().index, 1);
+  EXPECT_EQ(layout.partitions.back().index, static_cast<int>(4 + GetParam().starts.size()));
+  EXPECT_TRUE(layout.notes.empty());
+  EXPECT_EQ(layout.unusualExtendedRecords, GetParam().unusual);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EbrSlotsTest,
+    testing::Values(
+        EbrSlots{"LinkFirstLogicalSecond",
+                 [](DiskBuilder& d) {
+                   ClearRecord(d, 1280);
+                   d.Entry(1280, 0, 0x85, 512, 256).Entry(1280, 1, 0x0B, 32, 200);
+                 },
+                 {1056, 1312, 1568}, {1280}},
+        EbrSlots{"LogicalAndLinkInTheLastSlots",
+                 [](DiskBuilder& d) {
+                   ClearRecord(d, 1024);
+                   d.Entry(1024, 2, 0x0B, 32, 200).Entry(1024, 3, 0x0F, 256, 256);
+                 },
+                 {1056, 1312, 1568}, {1024}},
+        EbrSlots{"LastRecordUsesOnlyItsLastSlot",
+                 [](DiskBuilder& d) {
+                   ClearRecord(d, 1536);
+                   d.Entry(1536, 3, 0x07, 32, 200);
+                 },
+                 {1056, 1312, 1568}, {1536}},
+        EbrSlots{"TwoLogicalPartitionsInOneRecord",
+                 [](DiskBuilder& d) { d.Entry(1536, 1, 0x0B, 240, 10); }, {1056, 1312, 1568, 1776}, {1536}},
+        EbrSlots{"SecondLinkIsNotFollowed",
+                 [](DiskBuilder& d) {
+                   d.Entry(1024, 2, 0x05, 768, 256);
+                   d.Entry(1792, 0, 0x0B, 32, 200);
+                 },
+                 {1056, 1312, 1568}, {1024}},
+        // Leftover bytes in a spare slot point outside what the record
+        // stands for: no partition of it.
+        EbrSlots{"SpareSlotOutsideItsRecord", [](DiskBuilder& d) { d.Entry(1280, 3, 0x83, 300, 100); },
+                 {1056, 1312, 1568}, {1280}}),
+    [](const testing::TestParamInfo<EbrSlots>& p) { return p.param.name; });
 
 TEST(MbrTest, ClippedAndOverlappingPartitionsAreMeasuredOnTheDisk) {
   DiskBuilder d = MbrWithLogicals();

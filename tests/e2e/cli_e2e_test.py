@@ -362,7 +362,9 @@ class ExitStatus(unittest.TestCase):
             self.assertIn("usage: tovane " + command, helped.stdout.decode("utf-8"))
 
     def test_offer_without_deep_is_cancel_and_with_deep_is_ok(self):
-        image = os.path.join(FIXTURES, "fat16.img")
+        # the free-cluster scan lists what lies in a deleted folder's cluster
+        # the directory scan does not read
+        image = os.path.join(FIXTURES, "fat16-deep.img")
         plain, rows = scan_tsv(image)
         self.assertIn("-> Cancel (no --deep)", plain.stderr.decode("utf-8"))
         deep, deep_rows = scan_tsv(image, "--deep")
@@ -374,7 +376,7 @@ class ExitStatus(unittest.TestCase):
 
 class Languages(unittest.TestCase):
     def test_tsv_and_json_are_the_same_in_both_languages_and_the_table_is_not(self):
-        for image in ["exfat-4k.img", "ntfs.img", "fat16.img"]:
+        for image in ["exfat-4k.img", "ntfs.img", "fat16-deep.img"]:
             path = os.path.join(FIXTURES, image)
             with self.subTest(image=image):
                 out = {}
@@ -393,7 +395,7 @@ class Languages(unittest.TestCase):
         self.assertIn(b"X:\\<unknown>", out["en", "table"])
 
     def test_manifest_is_the_same_in_both_languages(self):
-        image = os.path.join(FIXTURES, "fat16.img")
+        image = os.path.join(FIXTURES, "fat16-deep.img")
         with tempfile.TemporaryDirectory(prefix="tovane-e2e-") as tmp:
             lines = {}
             for lang in ["ja", "en"]:

@@ -51,31 +51,33 @@ struct Mutation {
   const char* what;
   std::function<void(std::vector<uint8_t>&)> change;
   ExfatSetResult result;
+  bool headSane;  // the file and stream entries alone pass
 };
 
 TEST(ExfatEntrySetTest, OneFieldChangedAtATime) {
   const std::vector<Mutation> cases = {
-      {"no file entry", [](auto& s) { s[0] = 0x03; }, ExfatSetResult::NotAFile},
-      {"one secondary", [](auto& s) { s[1] = 1; }, ExfatSetResult::Broken},
-      {"more secondaries than bytes", [](auto& s) { s[1] = 9; }, ExfatSetResult::Broken},
-      {"second entry no stream", [](auto& s) { s[32] = 0x41; }, ExfatSetResult::Broken},
-      {"a name entry of another type", [](auto& s) { s[96] = 0x40; }, ExfatSetResult::Broken},
-      {"name longer than its entries", [](auto& s) { s[32 + 3] = 31; }, ExfatSetResult::Broken},
-      {"empty name", [](auto& s) { s[32 + 3] = 0; }, ExfatSetResult::Broken},
-      {"control character in the name", [](auto& s) { s[64 + 2] = 0x07; }, ExfatSetResult::Broken},
-      {"one entry in use", [](auto& s) { s[64] |= 0x80; }, ExfatSetResult::Broken},
-      {"valid length past the data", [](auto& s) { s[32 + 9] = 0xFF; }, ExfatSetResult::Broken},
-      {"first cluster 1", [](auto& s) { s[32 + 20] = 1; }, ExfatSetResult::Broken},
-      {"first cluster past the heap", [](auto& s) { s[32 + 20] = 102; }, ExfatSetResult::Broken},
-      {"more data than the heap", [](auto& s) { s[32 + 27] = 0x01; }, ExfatSetResult::Broken},
-      {"checksum only", [](auto& s) { s[2] ^= 0x55; }, ExfatSetResult::Sane},
-      {"name hash only", [](auto& s) { s[32 + 4] ^= 0x55; }, ExfatSetResult::Sane},
+      {"no file entry", [](auto& s) { s[0] = 0x03; }, ExfatSetResult::NotAFile, false},
+      {"one secondary", [](auto& s) { s[1] = 1; }, ExfatSetResult::Broken, false},
+      {"more secondaries than bytes", [](auto& s) { s[1] = 9; }, ExfatSetResult::Broken, true},
+      {"second entry no stream", [](auto& s) { s[32] = 0x41; }, ExfatSetResult::Broken, false},
+      {"a name entry of another type", [](auto& s) { s[96] = 0x40; }, ExfatSetResult::Broken, true},
+      {"name longer than its entries", [](auto& s) { s[32 + 3] = 31; }, ExfatSetResult::Broken, false},
+      {"empty name", [](auto& s) { s[32 + 3] = 0; }, ExfatSetResult::Broken, false},
+      {"control character in the name", [](auto& s) { s[64 + 2] = 0x07; }, ExfatSetResult::Broken, true},
+      {"one entry in use", [](auto& s) { s[64] |= 0x80; }, ExfatSetResult::Broken, true},
+      {"valid length past the data", [](auto& s) { s[32 + 9] = 0xFF; }, ExfatSetResult::Broken, false},
+      {"first cluster 1", [](auto& s) { s[32 + 20] = 1; }, ExfatSetResult::Broken, false},
+      {"first cluster past the heap", [](auto& s) { s[32 + 20] = 102; }, ExfatSetResult::Broken, false},
+      {"more data than the heap", [](auto& s) { s[32 + 27] = 0x01; }, ExfatSetResult::Broken, false},
+      {"checksum only", [](auto& s) { s[2] ^= 0x55; }, ExfatSetResult::Sane, true},
+      {"name hash only", [](auto& s) { s[32 + 4] ^= 0x55; }, ExfatSetResult::Sane, true},
   };
   for (const auto& c : cases) {
     auto set = ValidSet();
     c.change(set);
     ExfatEntry e;
     EXPECT_EQ(ParseExfatFileSet(set, kLimits, &e), c.result) << c.what;
+    EXPECT_EQ(ExfatSetHeadSane(std::span<const uint8_t>(set).first(64), kLimits), c.headSane) << c.what;
     if (c.result == ExfatSetResult::Sane) {
       EXPECT_FALSE(e.checksumOk) << c.what;
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -107,9 +108,48 @@ TEST_P(ExfatFixtureTest, DirectoryScanListsWhatWasDeleted) {
   for (const auto& t : truth_)
     if (t.state == "deleted" && !t.Tagged("orphan") && (t.kind == "dir" || t.size > 0)) expected.insert(Split(t.path));
   EXPECT_EQ(listed, expected);
+  // A set past the end of a folder that shrank is listed with its whole
+  // name, its tail found in a free cluster; one whose checksum fails too.
   for (const auto& e : entries) {
-    EXPECT_TRUE(e.checksumOk) << e.name;
+    EXPECT_EQ(e.checksumOk, !Truth(e)->Tagged("entry-damaged")) << e.name;
     EXPECT_EQ(e.inUse, Truth(e)->Tagged("livein-deleted")) << e.name;
+  }
+}
+
+// The clusters EntryRuns names (what `show` draws) are the ones recovery
+// reads, whichever way it finds the data, a surviving FAT chain too: their
+// bytes up to the valid data length, then zeros, are what CopyData writes.
+TEST_P(ExfatFixtureTest, RunsHoldTheBytesRecoveryWrites) {
+  auto entries = rig_->Scan();
+  const auto orphans = rig_->ScanFree();
+  entries.insert(entries.end(), orphans.begin(), orphans.end());
+  std::ifstream image(U8Path(image_), std::ios::binary);
+  const uint64_t clusterBytes = rig_->volume.BytesPerCluster();
+  int chains = 0;
+  for (const auto& e : entries) {
+    if (e.isDirectory) continue;
+    SCOPED_TRACE(e.name);
+    MemorySink sink;
+    ExfatDataRule rule{};
+    ASSERT_EQ(rig_->volume.CopyData(e, sink, nullptr, &rule), kOk);
+    std::vector<uint8_t> held;
+    for (const ClusterRun& run : rig_->volume.EntryRuns(e)) {
+      std::vector<uint8_t> bytes(static_cast<size_t>(run.count * clusterBytes));
+      image.seekg(static_cast<std::streamoff>(rig_->volume.ClusterOffset(static_cast<uint32_t>(run.first))));
+      image.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      held.insert(held.end(), bytes.begin(), bytes.end());
+    }
+    held.resize(static_cast<size_t>(std::min(e.validDataLength, e.dataLength)));
+    held.resize(static_cast<size_t>(e.dataLength), 0);
+    EXPECT_EQ(sink.bytes() == held, true);
+    if (rule == ExfatDataRule::FatChain) {
+      ++chains;
+      for (const ClusterRun& run : rig_->volume.EntryRuns(e))
+        for (uint64_t c = run.first; c < run.first + run.count; ++c) EXPECT_TRUE(rig_->volume.IsFree(c)) << c;
+    }
+  }
+  if (std::string(GetParam()) == "exfat-4k.img") {
+    EXPECT_EQ(chains, 2);
   }
 }
 

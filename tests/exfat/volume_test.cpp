@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "exfat/exfat_layout.h"
 #include "exfat_image_builder.h"
 #include "exfat_rig.h"
@@ -139,6 +141,103 @@ TEST(ExfatVolumeTest, SetWithFailingChecksumIsListedWhenSaneAndMarked) {
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_FALSE(entries[0].checksumOk);
   EXPECT_TRUE(rig.ScanFree().empty());
+}
+
+// A live folder of one cluster (20, a FAT chain) that shrank after a
+// deletion: its last two entries hold the file and stream entries of a
+// deleted set whose two name entries lie at the start of `tail`, a
+// cluster that was the folder's.
+ExfatImageBuilder FolderWithSetPastItsEnd(uint32_t tail, std::vector<uint8_t>* set) {
+  ExfatImageBuilder b;
+  b.Put(ExfatImageBuilder::kRoot, 2, {u"Shrunk", 0x10, 20, b.bytesPerCluster(), UINT64_MAX, false, true});
+  b.Allocate(20);
+  b.Chain({20});
+  // Live sets without data in entries 0-13: 3 + 3 + 3 + 5.
+  size_t i = 0;
+  for (const char16_t* name : {u"live a", u"live b", u"live c", u"a live name of thirty-one chars"})
+    i = b.Put(20, i, {name, 0x20, 0, 0, UINT64_MAX, true, true});
+  *set = b.MakeSet({u"past the end of it.bin", 0x20, 40, 1000, UINT64_MAX, true});
+  b.Write(20, i * 32, std::vector<uint8_t>(set->begin(), set->begin() + 64));
+  b.Write(tail, 0, std::vector<uint8_t>(set->begin() + 64, set->end()));
+  return b;
+}
+
+struct PastEndCase {
+  const char* name;
+  uint32_t tail;
+  std::function<void(ExfatImageBuilder&)> change;
+  bool listed;
+  bool checksumOk;
+};
+
+class ExfatPastEndTest : public ::testing::TestWithParam<PastEndCase> {};
+
+// The scan finds the tail where a re-read of the set finds it, and lists a
+// set whose fields are sane also when no tail makes its checksum match.
+TEST_P(ExfatPastEndTest, SetIsReadWhereItsTailWent) {
+  std::vector<uint8_t> set;
+  ExfatImageBuilder b = FolderWithSetPastItsEnd(GetParam().tail, &set);
+  GetParam().change(b);
+  b.Finish();
+  ExfatRig rig(b.bytes());
+  ASSERT_EQ(rig.volume.Load(), kOk);
+  const auto entries = rig.Scan();
+  ASSERT_EQ(entries.size(), GetParam().listed ? 1u : 0u);
+  if (!GetParam().listed) return;
+  EXPECT_EQ(FullName(entries[0]), "Shrunk\\past the end of it.bin");
+  EXPECT_EQ(entries[0].checksumOk, GetParam().checksumOk);
+  EXPECT_EQ(entries[0].setCluster, 20u);
+  ExfatEntry again;
+  std::vector<uint64_t> offsets;
+  ASSERT_EQ(rig.volume.ReadEntrySet(20, 14 * 32, &again, &offsets), kOk);
+  EXPECT_EQ(again.name, entries[0].name);
+  EXPECT_EQ(again.checksumOk, entries[0].checksumOk);
+  ASSERT_EQ(offsets.size(), 4u);
+  EXPECT_EQ(offsets[2], b.ClusterOffset(GetParam().tail));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExfatPastEndTest,
+    testing::Values(
+        PastEndCase{"TailInTheNextCluster", 21, [](ExfatImageBuilder&) {}, true, true},
+        // Cluster 21 holds a live file's data, 22 to 25 were freed since.
+        PastEndCase{"TailPastClustersInUseAndFreedSince", 26,
+                    [](ExfatImageBuilder& b) {
+                      b.Write(21, 0, Pattern(b.bytesPerCluster(), 3));
+                      b.Allocate(21);
+                      for (uint32_t c = 22; c <= 25; ++c) b.Write(c, 0, Pattern(b.bytesPerCluster(), 9));
+                    },
+                    true, true},
+        // An unused character of the last name entry changed since.
+        PastEndCase{"TailChangedSince", 21, [](ExfatImageBuilder& b) { b.Write(21, 32 + 2 + 2 * 10, {0x5A, 0}); },
+                    true, false},
+        PastEndCase{"TailGone", 21, [](ExfatImageBuilder& b) { b.Write(21, 0, std::vector<uint8_t>(64, 0)); }, false,
+                    false}),
+    [](const testing::TestParamInfo<PastEndCase>& p) { return p.param.name; });
+
+// The tail of a set whose checksum fails is a guess; where the guess lies
+// in a cluster in use, the wipe clears the set's own entries and leaves
+// that cluster as it is.
+TEST(ExfatVolumeTest, WipeLeavesAGuessedTailInAClusterInUseAlone) {
+  std::vector<uint8_t> set;
+  ExfatImageBuilder b = FolderWithSetPastItsEnd(21, &set);
+  b.Write(21, 32 + 2 + 2 * 10, {0x5A, 0});
+  b.Allocate(21);
+  b.Finish();
+  ExfatRig rig(b.bytes(), /*writable=*/true);
+  ASSERT_EQ(rig.volume.Load(), kOk);
+  const auto entries = rig.Scan();
+  ASSERT_EQ(entries.size(), 1u);
+  ASSERT_FALSE(entries[0].checksumOk);
+  const auto before = rig.memory->bytes();
+  ASSERT_EQ(rig.volume.WipeEntrySet(40, 20, 14 * 32, nullptr), kOk);
+  const auto& after = rig.memory->bytes();
+  const auto at = [&](uint32_t c, size_t offset) { return static_cast<ptrdiff_t>(b.ClusterOffset(c) + offset); };
+  EXPECT_TRUE(std::equal(after.begin() + at(21, 0), after.begin() + at(22, 0), before.begin() + at(21, 0)));
+  EXPECT_EQ(after[static_cast<size_t>(at(20, 14 * 32))], 0x05);
+  EXPECT_TRUE(std::all_of(after.begin() + at(20, 14 * 32 + 1), after.begin() + at(20, 15 * 32),
+                          [](uint8_t x) { return x == 0; }));
+  EXPECT_TRUE(rig.Scan().empty());
 }
 
 // Boot region: one field changed in the main region only uses the backup

@@ -177,7 +177,7 @@ TEST_P(TypedScanTest, ShortNamesAndLongNames) {
   ScanRig rig;
   ASSERT_EQ(rig.Load(image.Volume()), kOk);
   const std::vector<std::string> expected = {
-      "$OLDER",   "$EPORT.TXT",   "report.txt", "$AME.TX ", Cp932ToUtf8("\xE5\x4D") + "EGA.TXT", "議事録.txt",
+      "$OLDER",   "$EPORT.TXT",   "report.txt", "$AME.TX", Cp932ToUtf8("\xE5\x4D") + "EGA.TXT", "議事録.txt",
       longest + ".txt", "$FTER.TXT"};
   EXPECT_EQ(Names(rig.Scan()), expected);
 }

@@ -8,11 +8,14 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "../unit/test_support.h"
 #include "fat/dir_entry.h"
+#include "platform/data_sink.h"
 #include "platform/le_reader.h"
 #include "platform/result_codes.h"
+#include "platform/sha256.h"
 #include "platform/text.h"
 #include "scan_rig.h"
 #include "ui/string_table.h"
@@ -49,6 +52,14 @@ std::string Upper(std::string s) {
 
 std::string LastPart(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
+// The value of the manifest's "NAME=" tag, or `otherwise`.
+std::string Tag(const TruthRow& row, const std::string& name, const std::string& otherwise = {}) {
+  std::stringstream s(row.notes);
+  for (std::string t; std::getline(s, t, ',');)
+    if (t.rfind(name + "=", 0) == 0) return t.substr(name.size() + 1);
+  return otherwise;
+}
+
 // The folder column for a path from the volume root: "X:\" alone for the
 // root, else "X:\A\B".
 std::string FolderOf(const std::string& path) {
@@ -60,16 +71,21 @@ std::string FolderOf(const std::string& path) {
 }
 
 // What the directory scan lists of an entry the script deleted: files with
-// data whose first cluster no other file took, and every folder.
+// data whose first cluster no other file took, and every folder, but for
+// what lies in a cluster of a deleted folder that it does not read.
 bool Listed(const TruthRow& t) {
-  return t.state == "deleted" && (t.kind == "dir" || (t.size > 0 && !t.Tagged("reused")));
+  return t.state == "deleted" && !t.Tagged("orphan") && (t.kind == "dir" || (t.size > 0 && !t.Tagged("reused")));
 }
 
-// An 8.3 name without a long name shows its stored (upper-case) bytes, the
-// first of them lost to the deletion mark.
+// An 8.3 name without a long name shows its stored (upper-case) bytes, or
+// lower case where its case flags say so, the first of them lost to the
+// deletion mark.
 std::string ShownName(const TruthRow& t) {
   const std::string name = LastPart(t.path);
-  if (t.Tagged("shortonly") || t.Tagged("lowercase83")) return "$" + Upper(name.substr(1));
+  if (t.Tagged("shortonly")) return "$" + Upper(name.substr(1));
+  if (t.Tagged("lowercase83")) return "$" + name.substr(1);
+  // Only the first part of its long name lies with its 8.3 entry.
+  if (t.Tagged("lfn-cut")) return "$" + Tag(t, "short").substr(1);
   return name;
 }
 
@@ -126,7 +142,7 @@ class FixtureScanTest : public ::testing::TestWithParam<const char*> {
 
 INSTANTIATE_TEST_SUITE_P(Volumes, FixtureScanTest,
                          ::testing::Values("fat12.img", "fat16.img", "fat32.img", "fat16-4k.img", "fat32-bigclus.img",
-                                           "fat32-bigfat.img", "fat16-overwrite.img"),
+                                           "fat32-bigfat.img", "fat16-overwrite.img", "fat16-deep.img"),
                          [](const auto& param) {
                            std::string name = param.param;
                            name = name.substr(0, name.size() - 4);
@@ -199,13 +215,18 @@ TEST_P(FixtureScanTest, EveryRowIsADeletedEntryOfTheSleuthKit) {
 }
 #endif
 
-TEST_P(FixtureScanTest, FreeClusterRowsPointAtTheirSlots) {
+// A deep scan lists no entry twice: the clusters of deleted folders that
+// the directory scan read are not read again by the free-cluster scan.
+// What lies in a cluster of a deleted folder the directory scan does not
+// read comes once, under the unknown folder, and its row points at its slot.
+TEST_P(FixtureScanTest, DeepScanListsEveryEntryOnce) {
   const auto rows = rig_.Scan("", /*freeScan=*/true);
   const std::string unknown = "X:\\" + UiString(kStrUnknown);
-  std::set<std::pair<std::string, std::string>> found;  // name, first cluster
+  std::map<std::tuple<std::string, std::string, std::string>, int> seen;  // name, first cluster, size
   for (const auto& r : rows) {
+    const int times = ++seen[std::make_tuple(r.name, r.key1, r.size)];
+    EXPECT_EQ(times, 1) << "listed again: " << r;
     if (r.folder != unknown) continue;
-    found.insert({r.name, r.key1});
     EXPECT_EQ(r.attributes, "A");
     const uint32_t cluster = static_cast<uint32_t>(std::stoul(r.key2));
     ASSERT_TRUE(rig_.drive.Fat().IsFree(cluster)) << r;
@@ -215,25 +236,13 @@ TEST_P(FixtureScanTest, FreeClusterRowsPointAtTheirSlots) {
     EXPECT_EQ(slot[kSlotAttribute], kAttrArchive) << r;
     EXPECT_EQ(std::to_string(LoadU32(&slot[kSlotFileSize])), std::to_string(std::stoull(r.size))) << r;
   }
-  // Every file with data in a deleted folder is found again in the folder's
-  // freed cluster, with the same first cluster the directory scan gave it.
-  std::set<std::string> deletedFolders;
-  for (const auto& t : truth_)
-    if (t.state == "deleted" && t.kind == "dir") deletedFolders.insert(t.path);
-  size_t expected = 0;
-  for (const auto& r : rows) {
-    if (r.folder == unknown || r.size.empty()) continue;
-    const auto t = std::find_if(truth_.begin(), truth_.end(), [&](const TruthRow& x) {
-      return Listed(x) && ShownName(x) == r.name && LowerCase(FolderOf(x.path)) == LowerCase(r.folder);
+  for (const auto& t : truth_) {
+    if (!t.Tagged("orphan") || t.kind != "file") continue;
+    const auto n = std::count_if(rows.begin(), rows.end(), [&](const Row& r) {
+      return r.folder == unknown && r.name == ShownName(t) && std::stoull(r.size) == t.size;
     });
-    ASSERT_NE(t, truth_.end());
-    if (!deletedFolders.count(t->path.substr(0, t->path.rfind('/')))) continue;
-    // Entries that kept their live look are no deleted slots to find.
-    if (t->Tagged("orphan-tree") || t->Tagged("freed-live")) continue;
-    ++expected;
-    EXPECT_TRUE(found.count({r.name, r.key1})) << r;
+    EXPECT_EQ(n, 1) << t.path;
   }
-  EXPECT_TRUE(deletedFolders.empty() || expected > 0);
 }
 
 TEST(WindowsVolumeTest, LabelsAreNeverListed) {
@@ -265,14 +274,6 @@ TEST(WindowsVolumeTest, LabelsAreNeverListed) {
 
 namespace tovane::test {
 namespace {
-
-// The value of the manifest's "NAME=" tag, or `otherwise`.
-std::string Tag(const TruthRow& row, const std::string& name, const std::string& otherwise = {}) {
-  std::stringstream s(row.notes);
-  for (std::string t; std::getline(s, t, ',');)
-    if (t.rfind(name + "=", 0) == 0) return t.substr(name.size() + 1);
-  return otherwise;
-}
 
 struct Entries : FatEntrySink {
   std::vector<FatEntry> got;
@@ -316,6 +317,42 @@ TEST(FatStateTest, DeletedEntriesHaveTheManifestsStates) {
     ++checked;
   }
   EXPECT_EQ(checked, 5);
+}
+
+// Every file row of a deep scan: recovery writes the bytes its runs hold
+// (the clusters `show` names), and where the file's data is intact those
+// are the bytes written.
+TEST_P(FixtureScanTest, RowsRecoverTheBytesOfTheirRuns) {
+  Entries entries;
+  rig_.drive.ScanDirectories(entries);
+  rig_.drive.ScanFreeClusters(entries);
+  int intact = 0;
+  for (const FatEntry& e : entries.got) {
+    if (e.isDirectory) continue;
+    SCOPED_TRACE(e.folder + "\\" + e.name);
+    MemorySink sink;
+    const Result copied = rig_.drive.CopyClusters(sink, e.firstCluster, e.size, nullptr);
+    const auto runs = rig_.drive.EntryRuns(e.firstCluster, e.size, false);
+    std::vector<uint8_t> held;
+    for (const ClusterRun& run : runs) {
+      const auto bytes = ReadAt(image_, ClusterOffset(static_cast<uint32_t>(run.first)),
+                                static_cast<size_t>(run.count * rig_.drive.BytesPerCluster()));
+      held.insert(held.end(), bytes.begin(), bytes.end());
+    }
+    held.resize(std::min<size_t>(held.size(), e.size));
+    EXPECT_EQ(sink.bytes(), held);
+    EXPECT_EQ(copied == kOk, held.size() == e.size);
+    const auto t = std::find_if(truth_.begin(), truth_.end(), [&](const TruthRow& x) {
+      if (x.state != "deleted" || x.kind != "file" || x.size != e.size || ShownName(x) != e.name) return false;
+      return e.inFreeCluster ? x.Tagged("orphan") : LowerCase("X:\\" + e.folder) == LowerCase(FolderOf(x.path));
+    });
+    if (t == truth_.end() || t->Tagged("reused") || t->Tagged("partly-overwritten") || t->Tagged("fragmented")) continue;
+    Sha256 sha;
+    sha.Update(sink.bytes().data(), sink.bytes().size());
+    EXPECT_EQ(sha.FinishHex(), t->sha256);
+    ++intact;
+  }
+  EXPECT_GT(intact, 0);
 }
 
 }  // namespace

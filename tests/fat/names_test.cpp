@@ -11,10 +11,11 @@
 namespace tovane {
 namespace {
 
-std::vector<uint8_t> ShortSlot(const std::string& name11) {
+std::vector<uint8_t> ShortSlot(const std::string& name11, uint8_t caseFlags = 0) {
   std::vector<uint8_t> slot(32, 0);
   std::memcpy(slot.data(), name11.data(), 11);
   slot[kSlotAttribute] = kAttrArchive;
+  slot[kSlotNtReserved] = caseFlags;
   return slot;
 }
 
@@ -22,11 +23,14 @@ TEST(ShortNameTest, DisplayNames) {
   struct Case {
     std::string name11;
     std::string shown;
+    uint8_t caseFlags = 0;
   };
   const Case cases[] = {
       {"REPORT  TXT", "REPORT.TXT"},
       {"\xE5" "EPORT  TXT", "$EPORT.TXT"},       // deleted
-      {"NAME    TX ", "NAME.TX "},                // trailing blanks of the extension stay
+      {"NAME    TX ", "NAME.TX"},                 // the extension's padding is no part of it
+      {"\xE5       C  ", "$.C"},
+      {"A       C  ", "A.C"},
       {"README     ", "README"},                  // no extension, no dot
       {"A B     TXT", "A.TXT"},                   // the name ends at its first blank
       {"ABCDEFGHIJK", "ABCDEFGH.IJK"},
@@ -34,8 +38,20 @@ TEST(ShortNameTest, DisplayNames) {
       // A double-byte character whose trail byte follows its lead byte.
       {"\x95\x5C\x8E\x86    TXT", "\x95\x5C\x8E\x86.TXT"},
       {"\xE5\x95\x5C     TXT", "$\x95\x5C.TXT"},
+      // Windows NT's case flags: lower-case base, extension, or both; the
+      // deletion mark stays "$".
+      {"\xE5" "RAG1   DAT", "$rag1.dat", kCaseLowerBase | kCaseLowerExtension},
+      {"README  TXT", "README.txt", kCaseLowerExtension},
+      {"DATA    BIN", "data.BIN", kCaseLowerBase},
+      {"NOTE    TX ", "note.tx", kCaseLowerBase | kCaseLowerExtension},
+      {"README     ", "readme", kCaseLowerBase | kCaseLowerExtension},
+      {"V1_2-@  A~Z", "v1_2-@.a~z", kCaseLowerBase | kCaseLowerExtension},  // only letters change
+      // A trail byte in the range of the capitals is no letter: 0x95 0x5C
+      // and 0x83 0x41 ("ア") keep their bytes.
+      {"\x83\x41\x95\x5C    TXT", "\x83\x41\x95\x5C.txt", kCaseLowerBase | kCaseLowerExtension},
   };
-  for (const auto& c : cases) EXPECT_EQ(ShortNameBytes(ShortSlot(c.name11)), c.shown) << c.name11;
+  for (const auto& c : cases)
+    EXPECT_EQ(ShortNameBytes(ShortSlot(c.name11, c.caseFlags)), c.shown) << c.name11 << " " << int(c.caseFlags);
 }
 
 TEST(ShortNameTest, DecodedFromCodePage932) {
@@ -95,6 +111,36 @@ TEST(LongNameTest, JapaneseAndUnpairedSurrogates) {
   c.Clear();
   c.Add(LongPart(std::u16string(u"a") + char16_t(0xD800) + u"b"), 0);
   EXPECT_EQ(c.Name(), "a\xEF\xBF\xBD" "b");
+}
+
+// The parts met before a short entry, as they lie on disk (last part
+// first), make its whole name or only the beginning of one: a cluster read
+// alone may begin with the first part of a name whose other parts lay at
+// the end of the cluster before.
+TEST(LongNameTest, WholeOnlyWithItsEndOrAFittingExtension) {
+  struct Case {
+    std::vector<std::u16string> parts;  // on-disk order, each up to 13 characters
+    std::string short11;
+    bool whole;
+  };
+  const Case cases[] = {
+      {{u"report.txt"}, "REPORT  TXT", true},                 // ends in its NUL
+      {{u"file 03 in fr"}, "FILE03~1TXT", false},             // the first part alone
+      {{u"ame that is l", u"A very long n"}, "AVERYL~1TXT", false},
+      {{u"abcdefghi.txt"}, "ABCDEF~1TXT", true},              // fills its part exactly
+      {{u"abcdefghijklm"}, "ABCDEF~1   ", true},              // no extension on either side
+      {{u"report 2.c+ab"}, "REPORT~1C_A", true},              // "_" for what 8.3 cannot hold
+      {{u"notes.tx t.md"}, "NOTEST~1MD ", true},              // after the last dot, blanks left out
+      {{u"abcdefghijk.c"}, "ABCDEF~1TXT", false},
+      {{u"abcdefghij.写真"}, "ABCDEF~1___", true},             // not judged beyond ASCII
+  };
+  for (const auto& c : cases) {
+    LongNameCollector collector;
+    for (size_t i = 0; i < c.parts.size(); ++i) collector.Add(LongPart(c.parts[i]), i);
+    std::vector<uint8_t> slot(32, 0);
+    std::memcpy(slot.data(), c.short11.data(), 11);
+    EXPECT_EQ(collector.WholeFor(slot), c.whole) << c.short11;
+  }
 }
 
 TEST(DirEntryTest, KindsAndFirstCluster) {

@@ -707,6 +707,11 @@ TEST(NtfsDriveTest, SparseHolesAndBytesPastTheInitializedSizeReadAsZeros) {
   int r;
   EXPECT_EQ(Copy(rig->drive, 16, &r), expected);
   EXPECT_EQ(r, kOk);
+  // The cluster wholly past the initialized size (501) is not even read:
+  // another file may hold it now.
+  rig->volume->FailReadsFrom(501 * 4096);
+  EXPECT_EQ(Copy(rig->drive, 16, &r), expected);
+  EXPECT_EQ(r, kOk);
 }
 
 TEST(NtfsDriveTest, DataInExtensionRecordsIsFoundThroughTheAttributeList) {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 
 #include "ui/event_messages.h"
 #include "ntfs_fixture_support.h"
@@ -76,6 +78,68 @@ TEST_P(NtfsStateTest, DeletedRecordsHaveTheManifestsStatesWhicheverWayTheyAreRea
     ++checked;
   }
   EXPECT_GT(checked, 0) << "no state in the manifest";
+}
+
+// What RecordStreams names (the clusters `show` draws, and whose live
+// owners it finds) is what recovery reads and the state is judged by: no
+// cluster past the initialized size, none in use where the state is
+// intact, and the owners the manifest names where it is not.
+TEST_P(NtfsStateTest, StreamsNameTheClustersRecoveryReads) {
+  const std::string name = GetParam();
+  auto image = test::LoadImage(test::FixturePath(name + ".img"));
+  ASSERT_NE(image, nullptr) << name << ".img is missing";
+  ASSERT_EQ(image->result, kOk);
+  auto& drive = image->drive;
+  Collected scanned;
+  ASSERT_EQ(drive.ScanDeleted(scanned, nullptr, nullptr), kOk);
+  const auto records = test::AllRecords(drive);
+  std::map<uint64_t, std::string> paths;
+  for (const auto& r : records) paths[r.index] = r.path;
+  const AllocationMap& map = drive.Allocation();
+  int checked = 0;
+  for (const TruthRow& row : test::ReadTruth(name)) {
+    const std::string state = Tag(row, "state");
+    if (row.state != "deleted" || state.empty()) continue;
+    SCOPED_TRACE(row.path);
+    const auto entry = std::find_if(records.begin(), records.end(),
+                                    [&](const test::RecordEntry& r) { return r.path == row.path && !r.inUse; });
+    ASSERT_NE(entry, records.end());
+    std::vector<RecordStream> streams;
+    ASSERT_EQ(drive.RecordStreams(RecordPlace{entry->index}, &streams), kOk);
+    std::vector<ClusterRun> used;
+    for (const RecordStream& s : streams) {
+      const uint64_t limit = StreamReadLimit(s.layout.flags, s.layout.dataSize, s.layout.initializedSize);
+      const uint64_t needed = (limit + drive.ClusterSize() - 1) / drive.ClusterSize();
+      for (const DataRun& run : s.layout.runs) {
+        EXPECT_LE(run.vcn + run.length, needed) << "a cluster past what recovery reads";
+        if (run.sparse) continue;
+        for (uint64_t c = run.lcn; c < run.lcn + run.length; ++c)
+          if (map.InUse(c)) used.push_back({c, 1});
+      }
+    }
+    EXPECT_EQ(used.empty(), state == "intact");
+    std::set<std::string> owners, tagged;
+    std::vector<CNTFSDrive::ClusterOwner> found;
+    if (!used.empty()) {
+      ASSERT_EQ(drive.FindClusterOwners(used, &found), kOk);
+    }
+    for (const auto& o : found) owners.insert(paths[o.record]);
+    std::stringstream tags(row.notes);
+    for (std::string t; std::getline(tags, t, ',');)
+      if (t.rfind("owner=", 0) == 0) tagged.insert(t.substr(6));
+    EXPECT_EQ(owners, tagged);
+    if (row.Tagged("initsize")) {
+      // The clusters past its initialized size are another file's now
+      // (taken-past-init, checked with The Sleuth Kit): its bytes are whole.
+      EXPECT_FALSE(Tag(row, "taken-past-init").empty());
+      int result = -1;
+      const auto bytes = test::CopyData(drive, entry->index, &result);
+      ASSERT_EQ(result, kOk);
+      EXPECT_EQ(bytes, test::ReadAll(test::FixturePath(name + ".content") + row.path));
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, NtfsStateTest, ::testing::Values("ntfs", "ntfs-overwrite"),
