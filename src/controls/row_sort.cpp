@@ -4,6 +4,8 @@
 #include <unordered_map>
 
 #include "platform/text.h"
+#include "rows/columns.h"
+#include "rows/row_state.h"
 
 namespace tovane {
 
@@ -154,6 +156,105 @@ std::vector<uint32_t> SortedRowOrderOfKeys(const std::vector<uint64_t>& keys, bo
   std::vector<Entry> entries(keys.size());
   for (size_t i = 0; i < keys.size(); ++i) entries[i] = {keys[i], static_cast<uint32_t>(i)};
   return SortEntries(entries, ascending, [](uint32_t, uint32_t) { return false; });
+}
+
+std::vector<uint64_t> TextRanks(const std::vector<std::string_view>& texts) { return SharedRanks(texts); }
+
+uint64_t SizeSortKey(bool isFolder, uint64_t size) {
+  if (isFolder) return 0;
+  return size == UINT64_MAX ? size : size + 1;
+}
+
+uint64_t TimeSortKey(const FoundTime& time) {
+  // Dos values and their 10 ms increments take 40 bits; instants come above
+  // them.
+  constexpr uint64_t kInstants = uint64_t{1} << 41;
+  switch (time.form) {
+    case FoundTime::Form::None: return 0;
+    case FoundTime::Form::Dos: return 1 + ((time.value & 0xFFFFFFFF) << 8 | time.centiseconds);
+    case FoundTime::Form::FileTime: return kInstants + std::min(time.value, UINT64_MAX - kInstants);
+  }
+  return 0;
+}
+
+namespace {
+
+// Keys for a column whose text depends on a few values of each entry (its
+// folder, its type and notes, its kind and attributes): each distinct group
+// gets its text once and the texts are ranked, not compared per entry.
+template <typename GroupOf, typename TextOf>
+std::vector<uint64_t> GroupRanks(const std::vector<uint32_t>& order, GroupOf groupOf, TextOf textOf) {
+  std::unordered_map<uint64_t, uint32_t> groups;
+  std::vector<std::string> groupTexts;
+  std::vector<uint32_t> groupOfRow(order.size());
+  // Neighbours often share a group (a folder's entries come together).
+  uint64_t lastGroup = 0;
+  uint32_t lastIndex = UINT32_MAX;
+  for (size_t i = 0; i < order.size(); ++i) {
+    const uint64_t group = groupOf(order[i]);
+    if (lastIndex == UINT32_MAX || group != lastGroup) {
+      const auto [at, added] = groups.emplace(group, static_cast<uint32_t>(groupTexts.size()));
+      if (added) groupTexts.push_back(textOf(order[i]));
+      lastGroup = group;
+      lastIndex = at->second;
+    }
+    groupOfRow[i] = lastIndex;
+  }
+  const std::vector<uint64_t> ranks = TextRanks(std::vector<std::string_view>(groupTexts.begin(), groupTexts.end()));
+  std::vector<uint64_t> keys(order.size());
+  for (size_t i = 0; i < order.size(); ++i) keys[i] = ranks[groupOfRow[i]];
+  return keys;
+}
+
+}  // namespace
+
+std::vector<uint32_t> SortedEntries(const FoundStore::Reader& rows, EntryTexts& texts,
+                                    const std::vector<uint32_t>& order, int column, bool ascending) {
+  std::vector<uint32_t> positions;
+  std::vector<uint64_t> keys(order.size());
+  switch (column) {
+    case kColName: {
+      // Viewed in the store's arena, which holds still while the reader is
+      // held.
+      std::vector<std::string_view> names(order.size());
+      for (size_t i = 0; i < order.size(); ++i) names[i] = rows.Name(order[i]);
+      positions = SortedRowOrderOf(std::move(names), ascending);
+      break;
+    }
+    case kColFolder:
+      keys = GroupRanks(order, [&](uint32_t e) { return uint64_t{rows.Parent(e)}; },
+                        [&](uint32_t e) { return texts.Folder(rows, rows.Parent(e)); });
+      break;
+    case kColType:
+      keys = GroupRanks(order, [&](uint32_t e) { return uint64_t{rows.TypeOf(e)} << 8 | rows.Notes(e); },
+                        [&](uint32_t e) { return texts.Cell(rows, e, kColType); });
+      break;
+    case kColAttributes:
+      keys = GroupRanks(
+          order, [&](uint32_t e) { return uint64_t{static_cast<uint8_t>(rows.Kind(e))} << 32 | rows.Attributes(e); },
+          [&](uint32_t e) { return texts.Cell(rows, e, kColAttributes); });
+      break;
+    case kColSize:
+      for (size_t i = 0; i < order.size(); ++i) keys[i] = SizeSortKey(rows.IsFolder(order[i]), rows.DataSize(order[i]));
+      break;
+    case kColDate:
+      for (size_t i = 0; i < order.size(); ++i) keys[i] = TimeSortKey(rows.Times(order[i]).modified);
+      break;
+    case kColState:
+      for (size_t i = 0; i < order.size(); ++i) keys[i] = StateSortKey(rows.State(order[i]));
+      break;
+    default: {
+      // The key columns, hidden in the window: by their texts.
+      std::vector<std::string> cells(order.size());
+      for (size_t i = 0; i < order.size(); ++i) cells[i] = texts.Cell(rows, order[i], column);
+      positions = SortedRowOrderOf(std::vector<std::string_view>(cells.begin(), cells.end()), ascending);
+      break;
+    }
+  }
+  if (positions.empty() && !order.empty()) positions = SortedRowOrderOfKeys(keys, ascending);
+  std::vector<uint32_t> sorted(order.size());
+  for (size_t i = 0; i < order.size(); ++i) sorted[i] = order[positions[i]];
+  return sorted;
 }
 
 std::vector<int> SortedRowOrder(const std::vector<std::string>& texts, bool ascending) {

@@ -17,6 +17,9 @@ bool RecogniseFat(Volume& volume, std::span<const uint8_t> head, FileSystemInfo*
 // The label entry of a root folder's bytes; empty when there is none.
 std::string FatRootLabel(std::span<const uint8_t> folder);
 
+// What the scans found, as a found entry (its type left to the receiver).
+FoundEntry FatFoundEntry(const FatEntry& entry);
+
 class FatFileSystem : public FileSystemEngine {
  public:
   // Reads the boot sector, the geometry and the first FAT. 0; the codes of

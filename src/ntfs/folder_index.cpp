@@ -21,6 +21,7 @@ void FolderIndex::Clear() {
 void FolderIndex::Forget() {
   std::vector<FolderId>().swap(direct_);
   std::vector<FolderId>().swap(node_);
+  std::vector<uint16_t>().swap(depth_);
 }
 
 FolderId FolderIndex::FolderOf(uint64_t parentReference, FolderTable& table) {
@@ -29,6 +30,7 @@ FolderId FolderIndex::FolderOf(uint64_t parentReference, FolderTable& table) {
   if (direct_.size() != entries_.size()) {
     direct_.assign(entries_.size(), kNoFolder);
     node_.assign(entries_.size(), kNoFolder);
+    depth_.assign(entries_.size(), 0);
   }
   const auto placeOf = [this](const Entry* e) { return static_cast<size_t>(e - entries_.data()); };
   const auto nameOf = [this](const Entry* e) { return std::string_view(names_).substr(e->nameAt, e->nameLength); };
@@ -42,6 +44,7 @@ FolderId FolderIndex::FolderOf(uint64_t parentReference, FolderTable& table) {
   std::vector<const Entry*> chain;
   std::vector<uint64_t> seen;
   FolderId base = kUnknownFolder;
+  size_t baseDepth = 0;
   bool complete = false;
   uint64_t reference = parentReference;
   for (;;) {
@@ -49,8 +52,11 @@ FolderId FolderIndex::FolderOf(uint64_t parentReference, FolderTable& table) {
     const Entry* folder = Find(index);
     if (folder == nullptr || chain.size() == kMaxPathDepth || std::find(seen.begin(), seen.end(), index) != seen.end())
       break;
-    if (node_[placeOf(folder)] != kNoFolder) {
+    // A folder placed before stands for the rest of the walk, unless the
+    // walk would have broken off on its way up: then it goes on by itself.
+    if (node_[placeOf(folder)] != kNoFolder && depth_[placeOf(folder)] + chain.size() <= kMaxPathDepth) {
       base = node_[placeOf(folder)];
+      baseDepth = depth_[placeOf(folder)];
       complete = true;
       break;
     }
@@ -71,9 +77,14 @@ FolderId FolderIndex::FolderOf(uint64_t parentReference, FolderTable& table) {
     reference = folder->parent;
   }
   FolderId id = base;
+  size_t depth = baseDepth;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     id = table.Add(id, nameOf(*it));
-    if (complete) node_[placeOf(*it)] = id;
+    ++depth;
+    if (complete) {
+      node_[placeOf(*it)] = id;
+      depth_[placeOf(*it)] = static_cast<uint16_t>(depth);
+    }
   }
   direct_[placeOf(first)] = id;
   return id;

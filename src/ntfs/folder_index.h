@@ -63,6 +63,9 @@ class FolderIndex {
   // that reached the root passes it (`node_`).
   std::vector<FolderId> direct_;
   std::vector<FolderId> node_;
+  // The names from the root to each folder of node_: a path never takes
+  // more than kMaxPathDepth of them, as the walk it stands for.
+  std::vector<uint16_t> depth_;
 };
 
 }  // namespace tovane

@@ -1,25 +1,29 @@
 #pragma once
-// The found-entry list: a virtual list view (owner data) over the rows a
-// RowStore keeps. The control holds no texts: it asks for those of the rows
-// it draws. A worker appends rows to the store from its own thread; the
-// view looks at most every 50 ms (less often where showing them is slow)
-// how many there are now, so a million rows cost a few hundred window
-// messages, not millions. The order
-// the user sorted is a permutation the view holds (rows never move in the
-// store, and keep their ids); which rows are selected is the control's own
-// state.
+// The found-entry list: a virtual list view (owner data) over the entries a
+// FoundStore keeps. The control holds no texts: it asks for those of the
+// rows it draws, and they are made then from the entries' values. A worker
+// appends to the store from its own thread and says so a few times a
+// second; the view takes the new entries at most that often, and less
+// often where showing them is slow (the control's new count costs tens of
+// milliseconds under Wine for a long list), so a million entries cost a
+// few hundred window messages. The order the user sorted is a permutation
+// of store indices the view holds (entries never move in the store); which
+// rows are selected is the control's own state.
 
 #include <windows.h>
 #include <commctrl.h>
 
 #include <array>
-#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "found/found_store.h"
+#include "rows/columns.h"
+#include "rows/entry_texts.h"
 #include "ui/found_list.h"
-#include "ui/row_store.h"
 #include "win32/dialog.h"
 
 namespace tovane::win32 {
@@ -29,33 +33,39 @@ class FoundListView : public BoundControl {
   FoundListView();
   ~FoundListView() override;
 
-  RowStore& Store() { return store_; }
+  // The store the list shows, for the life of the list. From any thread,
+  // before its entries are announced.
+  void ShowStore(const FoundStore& store);
+  // Renames typed into the list go into `store`, the one shown (the view
+  // itself only reads).
+  void AcceptRenames(FoundStore& store) { renames_ = &store; }
 
   // The list's notifications, which reach its parent: texts and icons of
   // the rows drawn, the end of a rename, type-ahead. True when handled, with
   // the answer in `result`.
   bool OnNotify(const NMHDR& header, LRESULT* result);
-  // Sorts the rows by a column's texts (the order rules of row_sort.h);
-  // selected rows stay selected. On the user-interface thread.
+  // Sorts the entries by a column's values (row_sort.h); selected rows stay
+  // selected. On the user-interface thread.
   void SortBy(int column, bool ascending);
 
-  // From any thread: appends a row to the store; returns the place it
-  // takes in the list (after the last), or -1.
-  int Append(const FoundRow& row);
-  // From any thread: returns once every row appended is shown.
-  void ShowAppended();
+  // From any thread: the store holds `live` entries now.
+  void EntriesChanged(size_t live);
+  // From any thread: returns once the store's entries are all shown.
+  void ShowAll();
+  // From any thread: the entries in the order shown, and the selected ones.
+  EntryChoice Choice();
 
-  // A row of the list in its current order, for a snapshot.
-  struct Place {
-    uint32_t index;  // in the store
-    bool selected;
-  };
+  // How many times the control was given a new count of rows: the
+  // benchmark prints it, the tests bound it.
+  size_t CountsShown() const { return countsShown_; }
 
  protected:
   void OnBound() override;
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   // A row's texts as the control draws them.
   struct ShownRow {
     std::array<std::wstring, kColumnCount> texts;
@@ -66,36 +76,47 @@ class FoundListView : public BoundControl {
   // control passes the subclass dispatch, which under Wine asks the server
   // for a window property each time; loops over rows call the procedure.
   LRESULT Control(UINT message, WPARAM wParam, LPARAM lParam);
+
+  // Brings the order up to the store: a cleared store starts it afresh,
+  // new entries go to its end, removed ones leave it. False when nothing
+  // changed. On the user-interface thread, as the rest below.
+  bool Sync();
+  // Syncs now if the last sync is far enough behind, else once it is.
+  void SyncSoon();
+  void SyncNow();
+  // A new order of the same store's entries: the selection and the focus
+  // follow their entries to their new places.
+  void Reorder(std::vector<uint32_t> order);
+  void FillChoice(EntryChoice* choice);
+
   // The texts of the row at `place`, from the rows the control said it is
-  // about to draw (read from the store under one lock, not per cell).
+  // about to draw (read from the store under one lock, not per cell); null
+  // for a row the store no longer holds.
   const ShownRow* Shown(size_t place);
   void CacheRows(size_t first, size_t last);
-  // Adds the rows appended since the last call to the end of the view;
-  // false when there were none. On the user-interface thread.
-  bool ShowNewRows();
-  // The same, and when to look again; false when there were none.
-  bool ShowBatch();
-  void OnShowTimer();
-  bool DeleteAt(size_t place);
-  void Clear();
-  void Snapshot(std::vector<Place>* places);
   // The first row from `start` whose name begins with (or is) `text`,
   // ignoring case; -1 when none.
   int FindName(int start, const wchar_t* text, bool partial, bool wrap);
+  bool Rename(int place, const wchar_t* text);
   // The places of the `count` selected rows.
   std::vector<uint32_t> SelectedPlaces(size_t count);
-  // After a sort: the selection leaves `places` for the new places of the
-  // store rows `rows`, the focus for that of store row `focused` (if >= 0).
-  void MoveSelection(const std::vector<uint32_t>& places, const std::vector<uint32_t>& rows, int64_t focused);
 
-  RowStore store_;
+  const FoundStore* store_ = nullptr;
+  FoundStore* renames_ = nullptr;
+  std::optional<EntryTexts> texts_;
   // On the user-interface thread: the store index of each row in view
-  // order, and how many store rows the view has taken.
+  // order, how many store entries the view has taken, and of which of the
+  // store's generations.
   std::vector<uint32_t> order_;
   size_t taken_ = 0;
-  // Set by the worker that appended when it asked the view to show new
-  // rows; cleared by the view when it found none to show.
-  std::atomic<bool> showing_{false};
+  uint64_t generation_ = UINT64_MAX;
+  // The last count announced; a smaller one means entries were removed.
+  size_t announced_ = 0;
+  bool removals_ = false;
+  // When the next sync may come, and whether a timer waits for it.
+  Clock::time_point nextSync_{};
+  bool syncPending_ = false;
+  size_t countsShown_ = 0;
   WNDPROC controlProc_ = nullptr;
   // Rows cacheFirst_ on, as last drawn; emptied when places change.
   size_t cacheFirst_ = 0;
@@ -103,20 +124,18 @@ class FoundListView : public BoundControl {
 };
 
 // The found-entry list as the commands see it, on a bound FoundListView.
-class ListViewPort : public FoundList {
+class ListViewPort : public FoundListPort {
  public:
   explicit ListViewPort(FoundListView& view) : view_(view) {}
-  int AppendRow(const FoundRow& row) override;
-  void ShowAppendedRows() override;
-  std::string Cell(int row, int column) override;
-  int RowCount() override;
-  int NextSelected(int after) override;
-  void DeleteRow(int row) override;
-  void DeleteAll() override;
-  std::vector<ListedRow> Snapshot() override;
-  bool DeleteRowById(int id) override;
+  void Bind(const FoundStore& store) override { view_.ShowStore(store); }
+  void ShowEntries(size_t live) override { view_.EntriesChanged(live); }
+  EntryChoice Choice() override { return view_.Choice(); }
   void AttachSystemImageList() override;
-  void DetachSystemImageList() override {}
+  // A scan or a saved scan has been listed: the list shares the shell's
+  // image list and keeps it, but shows now what a deferred show holds back,
+  // so that every entry is listed before the Scan button says the scan
+  // ended.
+  void DetachSystemImageList() override { view_.ShowAll(); }
 
  private:
   FoundListView& view_;

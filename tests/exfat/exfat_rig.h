@@ -19,10 +19,24 @@
 
 namespace tovane::test {
 
+// A set a scan listed, with the path of its folder below the root as the
+// scan placed it (empty in the root, and for a set whose folder is unknown).
+struct ExfatFound : ExfatEntry {
+  std::string folder;
+};
+
 class RecordingSink : public ExfatEntrySink {
  public:
-  void OnEntry(const ExfatEntry& entry) override { entries.push_back(entry); }
-  std::vector<ExfatEntry> entries;
+  explicit RecordingSink(const FolderTable& folders) : folders_(folders) {}
+  void OnEntry(const ExfatEntry& entry) override {
+    ExfatFound found{entry, {}};
+    if (!entry.folderUnknown) found.folder = folders_.Path(entry.parent, {"<?>", "<?>"});
+    entries.push_back(std::move(found));
+  }
+  std::vector<ExfatFound> entries;
+
+ private:
+  const FolderTable& folders_;
 };
 
 struct ExfatRig {
@@ -31,6 +45,7 @@ struct ExfatRig {
   MemoryProgress progress;
   std::atomic<bool> stop{false};
   ExfatVolume volume;
+  FolderTable folders;
   std::shared_ptr<MemoryVolume> memory;
 
   explicit ExfatRig(VolumeHandle v) {
@@ -45,13 +60,13 @@ struct ExfatRig {
     volume.SetStopFlag(&stop);
   }
 
-  std::vector<ExfatEntry> Scan() {
-    RecordingSink sink;
-    EXPECT_EQ(volume.ScanDirectories(sink, &progress), kOk);
+  std::vector<ExfatFound> Scan() {
+    RecordingSink sink(folders);
+    EXPECT_EQ(volume.ScanDirectories(sink, folders, &progress), kOk);
     return sink.entries;
   }
-  std::vector<ExfatEntry> ScanFree() {
-    RecordingSink sink;
+  std::vector<ExfatFound> ScanFree() {
+    RecordingSink sink(folders);
     EXPECT_EQ(volume.ScanFreeClusters(sink, &progress), kOk);
     return sink.entries;
   }
@@ -71,9 +86,9 @@ inline int64_t UnixSeconds(int y, int mo, int d, int h, int mi, int s) {
 }
 
 // "folder\name", or the name alone in the root.
-inline std::string FullName(const ExfatEntry& e) { return e.folder.empty() ? e.name : e.folder + "\\" + e.name; }
+inline std::string FullName(const ExfatFound& e) { return e.folder.empty() ? e.name : e.folder + "\\" + e.name; }
 
-inline std::vector<std::string> FullNames(const std::vector<ExfatEntry>& entries) {
+inline std::vector<std::string> FullNames(const std::vector<ExfatFound>& entries) {
   std::vector<std::string> out;
   for (const auto& e : entries) out.push_back(FullName(e));
   return out;

@@ -78,7 +78,7 @@ class ExfatFixtureTest : public ::testing::TestWithParam<const char*> {
     truth_ = ReadTruth(GetParam());
   }
 
-  const TruthRow* Truth(const ExfatEntry& e) const {
+  const TruthRow* Truth(const ExfatFound& e) const {
     for (const auto& t : truth_) {
       const auto [folder, name] = Split(t.path);
       if (name == e.name && (e.folderUnknown || folder == e.folder)) return &t;

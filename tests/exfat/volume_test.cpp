@@ -71,7 +71,6 @@ TEST(ExfatVolumeTest, DirectoryScanListsDeletedEntriesAndWhatDeletedFoldersHeld)
   for (const auto& e : entries) {
     ExfatEntry again;
     ASSERT_EQ(rig.volume.ReadEntrySet(e.setCluster, e.setOffset, &again), kOk) << e.name;
-    again.folder = e.folder;
     EXPECT_EQ(again.name, e.name);
     EXPECT_EQ(again.firstCluster, e.firstCluster);
     EXPECT_EQ(again.dataLength, e.dataLength);

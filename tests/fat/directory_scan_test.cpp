@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fat_image_builder.h"
-#include "rows/type_lookup.h"
+#include "session/type_lookup.h"
 #include "scan_rig.h"
 #include "test_volumes.h"
 #include "ui/string_table.h"
@@ -71,7 +71,6 @@ TEST_P(TypedScanTest, DeletedAndFreedFolders) {
                                    {"SUB", "X:\\$LD"},       {"INNER.TXT", "X:\\$LD\\SUB"}, {"FREED", "X:\\"},
                                    {"KEPT.TXT", "X:\\FREED"}};
   EXPECT_EQ(NamesAndFolders(rig.Scan()), expected);
-  EXPECT_EQ(rig.count.Text(), std::to_string(expected.size()));
   EXPECT_TRUE(rig.Texts().empty());
 }
 
@@ -118,18 +117,16 @@ TEST_P(TypedScanTest, RowColumns) {
   ScanRig rig;
   ASSERT_EQ(rig.Load(image.Volume()), kOk);
   rig.Scan();
-  const auto rows = rig.list.Rows();
+  const auto rows = rig.Cells();
   ASSERT_EQ(rows.size(), 2u);
   const std::string key2 = type == FatType::Fat16 ? "0" : "";
+  const std::string good = UiString(kStrStateIntact);
   const std::array<std::string, kColumnCount> fileCells = {
-      "$EPORT.TXT", "X:\\", TypeLookup().ForFile("a.TXT").typeName, "      1000", "2023/07/04 09:05", "R-A", "20", key2, "", "intact"};
-  EXPECT_EQ(rows[0].cells, fileCells);
-  EXPECT_EQ(rows[0].param, 0);
+      "$EPORT.TXT", "X:\\", TypeLookup().ForFile("a.TXT").typeName, "1000", "2023/07/04 09:05", "R-A", "20", key2, "", good};
+  EXPECT_EQ(rows[0], fileCells);
   const std::array<std::string, kColumnCount> folderCells = {
-      "$HOTOS", "X:\\", TypeLookup::ForFolder().typeName, "", "  -1/-1/-1 12:34", "D", "21", key2, "", "intact"};
-  EXPECT_EQ(rows[1].cells, folderCells);
-  EXPECT_EQ(rows[1].param, 1);
-  EXPECT_EQ(rig.count.Text(), "2");
+      "$HOTOS", "X:\\", TypeLookup::ForFolder().typeName, "", "  -1/-1/-1 12:34", "D", "21", key2, "", good};
+  EXPECT_EQ(rows[1], folderCells);
 }
 
 TEST_P(TypedScanTest, WhatIsNotListed) {

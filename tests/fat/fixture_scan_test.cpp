@@ -23,6 +23,9 @@
 namespace tovane::test {
 namespace {
 
+// A folder's path as the scan's rows show it below the drive.
+std::string PathOf(const FolderTable& folders, FolderId folder) { return folders.Path(folder, {"<不明>", "<former>"}); }
+
 #ifndef _WIN32
 // The Sleuth Kit runs on the build machine; under Wine these checks fall away.
 // "PATH" of every deleted entry The Sleuth Kit lists, lower-cased.
@@ -172,7 +175,6 @@ TEST_P(FixtureScanTest, GeometryAgreesWithTheSleuthKit) {
 TEST_P(FixtureScanTest, DirectoryScanListsWhatWasDeleted) {
   const auto rows = rig_.Scan();
   EXPECT_TRUE(rig_.Texts().empty());
-  EXPECT_EQ(rig_.count.Text(), std::to_string(rows.size()));
 
   std::multiset<std::pair<std::string, std::string>> listed, expected;
   for (const auto& r : rows) listed.insert({LowerCase(r.folder), r.name});
@@ -290,14 +292,15 @@ TEST(FatStateTest, DeletedEntriesHaveTheManifestsStates) {
   ASSERT_EQ(OpenVolume(image, VolumeAccess::ReadOnly, &volume), kOk);
   ASSERT_EQ(rig.Load(volume), kOk);
   Entries entries;
-  rig.drive.ScanDirectories(entries);
+  FolderTable folders;
+  rig.drive.ScanDirectories(entries, folders);
   int checked = 0;
   for (const TruthRow& t : ReadTruth("fat16-overwrite")) {
     const std::string state = Tag(t, "state");
     if (t.state != "deleted" || state.empty()) continue;
     SCOPED_TRACE(t.path);
     const auto e = std::find_if(entries.got.begin(), entries.got.end(), [&](const FatEntry& f) {
-      return f.name == ShownName(t) && LowerCase("X:\\" + f.folder) == LowerCase(FolderOf(t.path));
+      return f.name == ShownName(t) && LowerCase("X:\\" + PathOf(folders, f.parent)) == LowerCase(FolderOf(t.path));
     });
     ASSERT_NE(e, entries.got.end()) << "not listed";
     const Recoverability& r = e->recoverability;
@@ -324,12 +327,13 @@ TEST(FatStateTest, DeletedEntriesHaveTheManifestsStates) {
 // are the bytes written.
 TEST_P(FixtureScanTest, RowsRecoverTheBytesOfTheirRuns) {
   Entries entries;
-  rig_.drive.ScanDirectories(entries);
+  FolderTable folders;
+  rig_.drive.ScanDirectories(entries, folders);
   rig_.drive.ScanFreeClusters(entries);
   int intact = 0;
   for (const FatEntry& e : entries.got) {
     if (e.isDirectory) continue;
-    SCOPED_TRACE(e.folder + "\\" + e.name);
+    SCOPED_TRACE(PathOf(folders, e.parent) + "\\" + e.name);
     MemorySink sink;
     const Result copied = rig_.drive.CopyClusters(sink, e.firstCluster, e.size, nullptr);
     const auto runs = rig_.drive.EntryRuns(e.firstCluster, e.size, false);
@@ -344,7 +348,7 @@ TEST_P(FixtureScanTest, RowsRecoverTheBytesOfTheirRuns) {
     EXPECT_EQ(copied == kOk, held.size() == e.size);
     const auto t = std::find_if(truth_.begin(), truth_.end(), [&](const TruthRow& x) {
       if (x.state != "deleted" || x.kind != "file" || x.size != e.size || ShownName(x) != e.name) return false;
-      return e.inFreeCluster ? x.Tagged("orphan") : LowerCase("X:\\" + e.folder) == LowerCase(FolderOf(x.path));
+      return e.inFreeCluster ? x.Tagged("orphan") : LowerCase("X:\\" + PathOf(folders, e.parent)) == LowerCase(FolderOf(x.path));
     });
     if (t == truth_.end() || t->Tagged("reused") || t->Tagged("partly-overwritten") || t->Tagged("fragmented")) continue;
     Sha256 sha;

@@ -35,8 +35,8 @@ TEST(FreeClusterScanTest, FindsWhatNoFolderNamesAfterTheDirectoryScan) {
     const auto rows = rig.Scan("", ok);
     EXPECT_TRUE(rig.messages.Shown().empty()) << "the engine asks nothing; the scan command makes the offer";
     if (ok) {
-      EXPECT_EQ(rows, (std::vector<Row>{{"$OOT.TXT", "X:\\", "        10", "A", "20", "0", ""},
-                                        {"$RPHAN.TXT", kUnknownFolder, "        10", "A", "21", "50", "0"}}));
+      EXPECT_EQ(rows, (std::vector<Row>{{"$OOT.TXT", "X:\\", "10", "A", "20", "0", ""},
+                                        {"$RPHAN.TXT", kUnknownFolder, "10", "A", "21", "50", "0"}}));
     } else {
       EXPECT_EQ(Names(rows), std::vector<std::string>{"$OOT.TXT"});
     }
@@ -72,11 +72,11 @@ TEST(FreeClusterScanTest, WhatAFreeClusterYields) {
   const auto rows = FreeRows(rig.Scan("", true));
   const std::string key2 = std::to_string(c);
   EXPECT_EQ(rows, (std::vector<Row>{
-                      {"$EPORT.TXT", kUnknownFolder, "        10", "A", "60", key2, "0"},
-                      {"notes.txt", kUnknownFolder, "        10", "A", "64", key2, "160"},
-                      {"$9.TXT", kUnknownFolder, "        10", "A", "68", key2, "384"},
-                      {"$@.BIN", kUnknownFolder, "        10", "A", "69", key2, "480"},
-                      {"$HORT.TXT", kUnknownFolder, "        10", "A", "72", key2, "576"},
+                      {"$EPORT.TXT", kUnknownFolder, "10", "A", "60", key2, "0"},
+                      {"notes.txt", kUnknownFolder, "10", "A", "64", key2, "160"},
+                      {"$9.TXT", kUnknownFolder, "10", "A", "68", key2, "384"},
+                      {"$@.BIN", kUnknownFolder, "10", "A", "69", key2, "480"},
+                      {"$HORT.TXT", kUnknownFolder, "10", "A", "72", key2, "576"},
                   }));
 }
 
@@ -100,7 +100,7 @@ TEST(FreeClusterScanTest, FindsWhatTheDirectoryScanMisses) {
   ScanRig rig;
   ASSERT_EQ(rig.Load(image.Volume()), kOk);
   EXPECT_EQ(rig.Scan("", true), (std::vector<Row>{{"$LD", "X:\\", "", "D", "40", "0", ""},
-                                                  {"$ECOND.TXT", kUnknownFolder, "        10", "A", "50", "41", "0"}}));
+                                                  {"$ECOND.TXT", kUnknownFolder, "10", "A", "50", "41", "0"}}));
 }
 
 TEST(FreeClusterScanTest, Fat12GoesByPairsInOrder) {

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
-#include "ui/event_messages.h"
 #include "fat/fat_drive.h"
-#include "rows/row_maker.h"
-#include "scan/fat_rows.h"
+#include "fat/fat_file_system.h"
+#include "rows/entry_texts.h"
+#include "session/name_filter.h"
+#include "session/type_lookup.h"
+#include "ui/event_messages.h"
 #include "ui/memory_ports.h"
 
 namespace tovane::test {
@@ -42,22 +45,45 @@ class StoppingProgress : public MemoryProgress {
   int64_t at_;
 };
 
+// Takes what the engine finds into a store as the session does: the
+// entries whose names pass the filter.
+class StoreSink : public FatEntrySink {
+ public:
+  StoreSink(FoundStore& store, const std::string& filter) : store_(store), filter_(filter) {}
+  void OnEntry(const FatEntry& entry) override {
+    if (!filter_.Matches(entry.name)) return;
+    FoundEntry e = FatFoundEntry(entry);
+    const FileTypeInfo& type = entry.isDirectory ? TypeLookup::ForFolder() : types_.ForFile(entry.name);
+    e.type = store_.InternType(type.typeName, type.iconIndex);
+    store_.Append(e);
+  }
+
+ private:
+  FoundStore& store_;
+  NameFilter filter_;
+  TypeLookup types_;
+};
+
 struct ScanRig {
-  MemoryFoundList list;
-  MemoryText count;
+  FoundStore store;
   MemoryProgress progress;
   ScriptedMessages messages;
   EventMessages events{&messages};
   CFATDrive drive;
-  RowAppender appender{list, count};
-  FatRowSink sink{appender, "", FatDriveRoot(kDriveX)};
+  StoreSink sink{store, ""};
 
-  ScanRig() { g_stopScan = false; }
+  ScanRig() {
+    g_stopScan = false;
+    store.SetVolume({"X:\\", FileSystemKind::Fat16});
+  }
 
   Result Load(VolumeHandle volume) {
     drive.SetDrive(std::move(volume), kDriveX, true, &progress);
     drive.SetEventSink(&events);
-    return drive.LoadFAT();
+    const Result code = drive.LoadFAT();
+    store.SetVolume({"X:\\", drive.Type() == FatType::Fat16 ? FileSystemKind::Fat16
+                              : drive.Type() == FatType::Fat12 ? FileSystemKind::Fat12 : FileSystemKind::Fat32});
+    return code;
   }
   // Rows of the free-cluster scan alone, added to what the list holds.
   void ScanFree() { drive.ScanFreeClusters(sink); }
@@ -66,22 +92,37 @@ struct ScanRig {
   bool ScanFreeCluster(uint32_t cluster) { return drive.ScanFreeCluster(cluster, sink); }
   // The directory scan, and with `freeScan` the free-cluster scan after it.
   std::vector<Row> Scan(const std::string& filter = "", bool freeScan = false) {
-    RowAppender rows(list, count);
-    rows.Clear();
-    FatRowSink filtered(rows, filter, FatDriveRoot(kDriveX));
-    drive.ScanDirectories(filtered);
+    const StoreVolume volume = store.Volume();
+    store.Clear();
+    store.SetVolume(volume);
+    StoreSink filtered(store, filter);
+    drive.ScanDirectories(filtered, store.Folders());
     if (freeScan) drive.ScanFreeClusters(filtered);
     return Rows();
   }
   std::vector<Row> Rows() {
     std::vector<Row> rows;
-    for (const auto& r : list.Rows()) {
-      const auto& c = r.cells;
-      rows.push_back({c[kColName], c[kColFolder], c[kColSize], c[kColAttributes], c[kColKey1], c[kColKey2], c[kColKey3]});
+    EntryTexts texts(store, EntryTexts::For::People);
+    const FoundStore::Reader read = store.Read();
+    for (size_t i = 0; i < read.Size(); ++i) {
+      const auto cell = [&](int column) { return texts.Cell(read, i, column); };
+      rows.push_back({cell(kColName), cell(kColFolder), cell(kColSize), cell(kColAttributes), cell(kColKey1),
+                      cell(kColKey2), cell(kColKey3)});
     }
     return rows;
   }
-  // Texts of the messages shown, in order (the free-cluster offer left out).
+  // Every column of every entry, as the list shows them.
+  std::vector<std::array<std::string, kColumnCount>> Cells() {
+    std::vector<std::array<std::string, kColumnCount>> all;
+    EntryTexts texts(store, EntryTexts::For::People);
+    const FoundStore::Reader read = store.Read();
+    for (size_t i = 0; i < read.Size(); ++i) {
+      all.emplace_back();
+      for (int c = 0; c < kColumnCount; ++c) all.back()[static_cast<size_t>(c)] = texts.Cell(read, i, c);
+    }
+    return all;
+  }
+  // Texts of the messages shown, in order.
   std::vector<std::string> Texts() {
     std::vector<std::string> texts;
     for (const auto& m : messages.Shown())

@@ -59,6 +59,7 @@ const std::string kUnknown = UiString(kStrUnknown);
 // Records the scan hands on.
 struct ScanRecords : DeletedRecordSink {
   std::vector<std::pair<uint32_t, FileDetail>> got;
+  FolderTable folders;
   void OnRecord(uint32_t index, const FileDetail& detail) override { got.emplace_back(index, detail); }
 };
 
@@ -70,12 +71,12 @@ TEST(NtfsDriveTest, ReadsTheMftBehindTheWaitWindow) {
   EXPECT_EQ(rig->count, 64u);
   EXPECT_TRUE(rig->wait.events().empty()) << "only where the MFT lies is read at the start";
   ScanRecords scanned;
-  ASSERT_EQ(rig->drive.ScanDeleted(scanned, nullptr, nullptr), kOk);
+  ASSERT_EQ(rig->drive.ScanDeleted(scanned, scanned.folders, nullptr, nullptr), kOk);
   EXPECT_EQ(rig->wait.events(), (std::vector<int>{1, 0}));
   ASSERT_EQ(scanned.got.size(), 1u);
   EXPECT_EQ(scanned.got[0].first, 16u);
   EXPECT_EQ(scanned.got[0].second.name, "note.txt");
-  EXPECT_EQ(scanned.got[0].second.path, ".");
+  EXPECT_EQ(scanned.got[0].second.parent, kRootFolder);
   EXPECT_TRUE(rig->messages.Shown().empty());
   EXPECT_EQ(rig->drive.ClusterSize(), 4096u);
   EXPECT_EQ(rig->drive.RecordSize(), 1024u);
@@ -229,7 +230,7 @@ TEST(NtfsDriveTest, UnreadableMftRecordsArePassedOverAndCounted) {
   ASSERT_EQ(drive.Initialize(&count), kOk);
   EXPECT_EQ(count, 64u);
   ScanRecords scanned;
-  ASSERT_EQ(drive.ScanDeleted(scanned, nullptr, nullptr), kOk);
+  ASSERT_EQ(drive.ScanDeleted(scanned, scanned.folders, nullptr, nullptr), kOk);
   // The piece that failed is read again record by record: 17 still comes,
   // 20 on do not.
   ASSERT_EQ(scanned.got.size(), 1u);
@@ -246,7 +247,7 @@ TEST(NtfsDriveTest, UnreadableMftRecordsArePassedOverAndCounted) {
   none.SetVolumeOrigin(0, 512, false);
   ASSERT_EQ(none.Initialize(&count), kOk);
   volume->FailReadsFrom(16 * 4096);
-  EXPECT_EQ(none.ScanDeleted(scanned, nullptr, nullptr), kResultMftUnreadable);
+  EXPECT_EQ(none.ScanDeleted(scanned, scanned.folders, nullptr, nullptr), kResultMftUnreadable);
 }
 
 TEST(NtfsDriveTest, MoreThan200RunsInRecordZeroIsTooFragmented) {
@@ -285,7 +286,7 @@ TEST(NtfsDriveTest, AnAllocationAbove1GiBIsNoLimit) {
   ASSERT_EQ(rig->result, kOk);
   EXPECT_TRUE(rig->messages.Shown().empty());
   ScanRecords scanned;
-  ASSERT_EQ(rig->drive.ScanDeleted(scanned, nullptr, nullptr), kOk);
+  ASSERT_EQ(rig->drive.ScanDeleted(scanned, scanned.folders, nullptr, nullptr), kOk);
   ASSERT_EQ(scanned.got.size(), 1u);
   EXPECT_EQ(scanned.got[0].second.name, "kept.txt");
 }
@@ -461,6 +462,24 @@ TEST(NtfsDriveTest, ParentPaths) {
   std::string expected;
   for (uint32_t i = 0; i < CNTFSDrive::kMaxPathDepth; ++i) expected += "\\d";
   EXPECT_EQ(d.path, kUnknown + expected);
+
+  // The scan places every record in a folder of its table whose path is
+  // the one the walk gives ("." is the root, whose path is empty), folders
+  // kept once however many records they hold.
+  ScanRecords scanned;
+  ASSERT_EQ(rig->drive.ScanDeleted(scanned, scanned.folders, nullptr, nullptr), kOk);
+  const FolderMarkers markers{kUnknown, "<former>"};
+  std::map<uint32_t, FolderId> placed;
+  for (const auto& [index, detail] : scanned.got) placed[index] = detail.parent;
+  for (const auto& c : cases) {
+    ASSERT_EQ(placed.count(c.index), 1u) << c.index;
+    EXPECT_EQ(scanned.folders.Path(placed[c.index], markers), c.path == "." ? "" : c.path) << c.index;
+  }
+  EXPECT_EQ(scanned.folders.Path(placed[1090], markers), kUnknown + expected);
+  // The deleted folder a is the folder what it held lies in.
+  const auto a = std::find_if(scanned.got.begin(), scanned.got.end(), [](const auto& r) { return r.first == 16; });
+  ASSERT_NE(a, scanned.got.end());
+  EXPECT_EQ(a->second.self, placed[25]);
 }
 
 TEST(NtfsDriveTest, SameVolumeReusesOnlyAScanThatRanThrough) {
@@ -468,7 +487,7 @@ TEST(NtfsDriveTest, SameVolumeReusesOnlyAScanThatRanThrough) {
   auto rig = Load(image);
   ASSERT_EQ(rig->result, kOk);
   ScanRecords scanned;
-  ASSERT_EQ(rig->drive.ScanDeleted(scanned, nullptr, nullptr), kOk);
+  ASSERT_EQ(rig->drive.ScanDeleted(scanned, scanned.folders, nullptr, nullptr), kOk);
   const uint32_t reads = static_cast<uint32_t>(rig->volume->readCalls());
   rig->drive.SetVolumeHandle(rig->volume);
   rig->drive.SetVolumeOrigin(0, 512, true);
@@ -486,13 +505,13 @@ TEST(NtfsDriveTest, SameVolumeReusesOnlyAScanThatRanThrough) {
   // After a full scan the volume is read again; so it is when the scan
   // before was stopped.
   auto scan = Load(image);
-  ASSERT_EQ(scan->drive.ScanDeleted(scanned, nullptr, nullptr), kOk);
+  ASSERT_EQ(scan->drive.ScanDeleted(scanned, scanned.folders, nullptr, nullptr), kOk);
   scan->drive.SetFullScan(true);
   scan->drive.SetVolumeOrigin(0, 512, true);
   EXPECT_EQ(scan->drive.Initialize(&count), kOk);
   auto stopped = Load(image);
   const std::atomic<bool> stop{true};
-  ASSERT_EQ(stopped->drive.ScanDeleted(scanned, &stop, nullptr), kOk);
+  ASSERT_EQ(stopped->drive.ScanDeleted(scanned, scanned.folders, &stop, nullptr), kOk);
   stopped->drive.SetVolumeOrigin(0, 512, true);
   EXPECT_EQ(stopped->drive.Initialize(&count), kOk);
 

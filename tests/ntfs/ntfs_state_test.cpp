@@ -20,6 +20,7 @@ using test::TruthRow;
 
 struct Collected : DeletedRecordSink {
   std::map<uint32_t, FileDetail> details;
+  FolderTable folders;
   void OnRecord(uint32_t index, const FileDetail& detail) override { details[index] = detail; }
 };
 
@@ -40,7 +41,7 @@ TEST_P(NtfsStateTest, DeletedRecordsHaveTheManifestsStatesWhicheverWayTheyAreRea
   ASSERT_EQ(image->result, kOk);
   auto& drive = image->drive;
   Collected scanned;
-  ASSERT_EQ(drive.ScanDeleted(scanned, nullptr, nullptr), kOk);
+  ASSERT_EQ(drive.ScanDeleted(scanned, scanned.folders, nullptr, nullptr), kOk);
   ASSERT_TRUE(drive.Allocation().Loaded());
 
   std::multimap<std::string, test::RecordEntry> byPath;
@@ -91,7 +92,7 @@ TEST_P(NtfsStateTest, StreamsNameTheClustersRecoveryReads) {
   ASSERT_EQ(image->result, kOk);
   auto& drive = image->drive;
   Collected scanned;
-  ASSERT_EQ(drive.ScanDeleted(scanned, nullptr, nullptr), kOk);
+  ASSERT_EQ(drive.ScanDeleted(scanned, scanned.folders, nullptr, nullptr), kOk);
   const auto records = test::AllRecords(drive);
   std::map<uint64_t, std::string> paths;
   for (const auto& r : records) paths[r.index] = r.path;
@@ -169,7 +170,7 @@ TEST(NtfsStateTest, AnUnreadableBitmapLeavesTheStatesUnknownAndTheScanGoesOn) {
   uint32_t records = 0;
   ASSERT_EQ(drive.Initialize(&records), kOk);
   Collected scanned;
-  ASSERT_EQ(drive.ScanDeleted(scanned, nullptr, nullptr), kOk);
+  ASSERT_EQ(drive.ScanDeleted(scanned, scanned.folders, nullptr, nullptr), kOk);
   EXPECT_FALSE(drive.Allocation().Loaded());
   ASSERT_FALSE(scanned.details.empty());
   for (const auto& [index, detail] : scanned.details)
