@@ -213,6 +213,10 @@ enum StringId : int {
   kStrSavedScanUnreadable = 421,  // %s path, %s why
   kStrSavedScanDamaged = 422,     // %s path
   kStrSavedScanMismatch = 423,
+  // The window's system menu: the list kept in a file and taken up again.
+  kStrSaveList = 430,
+  kStrOpenList = 431,
+  kStrListFiles = 432,  // the file dialogs' filter name
 };
 
 // Japanese is the program's first language: the texts answer in it until a
