@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "finding/registry.h"
 #include "disk/disk_layout.h"
 #include "test_support.h"
 
@@ -54,7 +55,7 @@ DiskLayout ReadLayout(const std::string& path) {
   DiskLayout layout;
   EXPECT_EQ(OpenVolume(path, VolumeAccess::ReadOnly, &disk), 0) << path;
   if (disk) {
-    EXPECT_EQ(ReadDiskLayout(disk, &layout), 0);
+    EXPECT_EQ(ReadDiskLayout(disk, ProbeFileSystem, &layout), 0);
   }
   return layout;
 }

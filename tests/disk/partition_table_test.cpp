@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "finding/registry.h"
 #include "disk/crc32.h"
 #include "disk/disk_layout.h"
 #include "disk_builder.h"
@@ -18,7 +19,7 @@ using Kind = LayoutNote::Kind;
 
 DiskLayout Read(const DiskBuilder& disk, uint32_t reportedSectorSize = 512) {
   DiskLayout layout;
-  EXPECT_EQ(ReadDiskLayout(disk.Volume(reportedSectorSize), &layout), 0);
+  EXPECT_EQ(ReadDiskLayout(disk.Volume(reportedSectorSize), ProbeFileSystem, &layout), 0);
   return layout;
 }
 

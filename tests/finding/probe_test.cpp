@@ -1,14 +1,19 @@
-// Telling file systems from hand-built boot areas: those no tool here makes
-// (BitLocker, ReFS), and the edges of those that the disk images cover
-// with real volumes.
+// Telling file systems from hand-built boot areas, through the registry of
+// the engines and the probes of the file systems no engine reads: those no
+// tool here makes (BitLocker, ReFS), the edges of those that the disk
+// images cover with real volumes, and volumes two file systems claim.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 
-#include "disk/file_system.h"
+#include "finding/registry.h"
+#include "exfat/exfat_file_system.h"
+#include "fat/fat_file_system.h"
+#include "ntfs/ntfs_file_system.h"
 #include "platform/le_reader.h"
+#include "platform/volume.h"
 
 namespace tovane {
 namespace {
@@ -66,13 +71,38 @@ struct ProbeCase {
 
 class ProbeTest : public testing::TestWithParam<ProbeCase> {};
 
+// What the registry says of a volume that starts with `head` (whole
+// sectors, zeros after it up to `size`).
+VolumeProbe Probe(std::vector<uint8_t> head, size_t size = 0) {
+  head.resize(std::max(size, (head.size() + 511) / 512 * 512), 0);
+  MemoryVolume volume(std::move(head));
+  VolumeProbe probe;
+  EXPECT_EQ(ProbeVolume(volume, &probe), kOk);
+  return probe;
+}
+
 TEST_P(ProbeTest, KindSizeAndLabel) {
-  const auto head = GetParam().head();
-  LabelPlace place;
-  const FileSystemInfo info = ProbeBootArea(head, &place);
+  const VolumeProbe probe = Probe(GetParam().head());
+  const FileSystemInfo& info = probe.info;
   EXPECT_EQ(info.kind, GetParam().kind) << FileSystemName(info.kind);
   EXPECT_EQ(info.size, GetParam().size);
   EXPECT_EQ(info.label, GetParam().label);
+  // An engine opens what it alone claims.
+  EXPECT_EQ(probe.type != nullptr, EnginesRead(info.kind) && probe.claims.size() == 1);
+}
+
+// BitLocker keeps a FAT boot sector in front of what it encrypts: the
+// volume is claimed twice, and no engine reads it.
+TEST(ProbeTest, TwoClaimsAreRefused) {
+  auto b = FatHead(true, "FAT32   ", 70000);
+  Put(b, 3, "MSWIN4.1");
+  const uint8_t guid[16] = {0x3B, 0xD6, 0x67, 0x49, 0x29, 0x2E, 0xD8, 0x4A,
+                            0x83, 0x99, 0xF6, 0xA3, 0x39, 0xE3, 0xD0, 0x01};
+  std::memcpy(&b[424], guid, 16);
+  const VolumeProbe probe = Probe(b);
+  EXPECT_EQ(probe.info.kind, FileSystemKind::BitLocker);
+  EXPECT_EQ(probe.claims, (std::vector<FileSystemKind>{FileSystemKind::BitLocker, FileSystemKind::Fat32}));
+  EXPECT_EQ(probe.type, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -86,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                     return b;
                   },
                   FileSystemKind::Unknown, 0, ""},
-        ProbeCase{"TooShort", [] { return std::vector<uint8_t>(300, 0); }, FileSystemKind::Unknown, 0, ""},
+        ProbeCase{"OneSectorOfZeros", [] { return std::vector<uint8_t>(512, 0); }, FileSystemKind::Empty, 0, ""},
         ProbeCase{"BitLocker",
                   [] {
                     auto b = FatHead(false, "FAT16   ", 20000);
@@ -121,17 +151,17 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   FileSystemKind::ReFs, 512000000, ""},
         ProbeCase{"Fat12ByLabel", [] { return FatHead(false, "FAT12   ", 2880); }, FileSystemKind::Fat12, 2880u * 512, ""},
-        ProbeCase{"Fat16ByClusters", [] { return FatHead(false, "        ", 20000); }, FileSystemKind::Fat16,
-                  20000u * 512, ""},
-        ProbeCase{"Fat12ByClusters", [] { return FatHead(false, "        ", 2000); }, FileSystemKind::Fat12,
-                  2000u * 512, ""},
-        ProbeCase{"NoMediaByteIsNotFat",
+        // The FAT engine's own reading decides: the type label names the
+        // type, whatever the cluster count or the media byte say.
+        ProbeCase{"NoTypeLabelIsNoFatTheEngineReads", [] { return FatHead(false, "        ", 20000); },
+                  FileSystemKind::Unknown, 0, ""},
+        ProbeCase{"MediaByteIsNotLookedAt",
                   [] {
                     auto b = FatHead(false, "FAT16   ", 20000);
                     b[21] = 0x12;
                     return b;
                   },
-                  FileSystemKind::Unknown, 0, ""},
+                  FileSystemKind::Fat16, 20000u * 512, ""},
         ProbeCase{"Ext2", [] { return ExtHead(0, 0x2, 0x1); }, FileSystemKind::Ext2, 2048u * 4096, "rootfs"},
         ProbeCase{"Ext3", [] { return ExtHead(0x4, 0x2, 0x1); }, FileSystemKind::Ext3, 2048u * 4096, "rootfs"},
         ProbeCase{"Ext4", [] { return ExtHead(0x4, 0x2 | 0x40, 0x1); }, FileSystemKind::Ext4, 2048u * 4096, "rootfs"},
@@ -162,13 +192,7 @@ TEST(LabelTest, NtfsVolumeRecordAfterTheUpdateSequence) {
   StoreU64(&head[0x28], 20000);
   StoreU64(&head[0x30], 4);          // MFT at cluster 4
   head[0x40] = static_cast<uint8_t>(-10);  // 1024-byte records
-  LabelPlace place;
-  const FileSystemInfo info = ProbeBootArea(head, &place);
-  EXPECT_EQ(info.kind, FileSystemKind::Ntfs);
-  EXPECT_EQ(info.size, 20000u * 512);
-  EXPECT_EQ(place.kind, LabelPlace::Kind::NtfsVolumeRecord);
-  EXPECT_EQ(place.offset, 4u * 4096 + 3 * 1024);
-  EXPECT_EQ(place.length, 1024u);
+  constexpr size_t kVolumeRecord = 4 * 4096 + 3 * 1024;  // record 3 of the MFT at cluster 4
 
   // $Volume with $STANDARD_INFORMATION, then $VOLUME_NAME "Daten Ü" whose
   // text crosses the 510-byte mark the update sequence protects.
@@ -193,19 +217,26 @@ TEST(LabelTest, NtfsVolumeRecordAfterTheUpdateSequence) {
   std::memcpy(&record[0x34], &record[1022], 2);
   StoreU16(&record[510], 0x0007);
   StoreU16(&record[1022], 0x0007);
-  EXPECT_EQ(ParseLabel(LabelPlace::Kind::NtfsVolumeRecord, record), "Daten \xC3\x9C");
+  const auto withRecord = [&] {
+    auto volume = head;
+    volume.resize(kVolumeRecord + record.size(), 0);
+    std::copy(record.begin(), record.end(), volume.begin() + kVolumeRecord);
+    return volume;
+  };
+  const VolumeProbe probe = Probe(withRecord());
+  EXPECT_EQ(probe.info.kind, FileSystemKind::Ntfs);
+  EXPECT_EQ(probe.info.size, 20000u * 512);
+  EXPECT_EQ(probe.info.label, "Daten \xC3\x9C");
+  EXPECT_EQ(NtfsVolumeName(record), "Daten \xC3\x9C");
   // A torn record (a stride not written with the others) gives no label.
   StoreU16(&record[1022], 0x0008);
-  EXPECT_EQ(ParseLabel(LabelPlace::Kind::NtfsVolumeRecord, record), "");
+  EXPECT_EQ(Probe(withRecord()).info.label, "");
 }
 
 TEST(LabelTest, FatRootEntryWinsOverTheBootSector) {
   auto head = FatHead(true, "FAT32   ", 70000);
-  LabelPlace place;
-  const FileSystemInfo info = ProbeBootArea(head, &place);
-  EXPECT_EQ(info.label, "BOOTLABEL");
-  EXPECT_EQ(place.kind, LabelPlace::Kind::FatRootFolder);
-  EXPECT_EQ(place.offset, (32u + 2 * 600) * 512);  // cluster 2, the first of the data area
+  EXPECT_EQ(Probe(head).info.label, "BOOTLABEL");  // the root folder lies past this volume's end
+  constexpr size_t kRoot = (32u + 2 * 600) * 512;  // cluster 2, the first of the data area
   std::vector<uint8_t> root(512, 0);
   root[0] = 0xE5;  // a deleted label comes first
   root[11] = 0x08;
@@ -214,32 +245,35 @@ TEST(LabelTest, FatRootEntryWinsOverTheBootSector) {
   Put(root, 64, "\x05\x9F" "BC       ");
   root[64 + 11] = 0x08;
   // 0x05 stands for 0xE5, here the lead byte of a code page 932 character.
-  EXPECT_EQ(ParseLabel(place.kind, root), "\xE8\x9D\x93" "BC");
+  EXPECT_EQ(FatRootLabel(root), "\xE8\x9D\x93" "BC");
+  head.resize(kRoot + root.size(), 0);
+  std::copy(root.begin(), root.end(), head.begin() + kRoot);
+  EXPECT_EQ(Probe(head).info.label, "\xE8\x9D\x93" "BC");
   root[64] = 0;
-  EXPECT_EQ(ParseLabel(place.kind, root), "");
+  EXPECT_EQ(FatRootLabel(root), "");
 }
 
 TEST(LabelTest, ExFatLabelEntry) {
   auto head = Head();
-  Put(head, 3, "EXFAT   ");
+  Put(head, 0, "\xEB\x76\x90" "EXFAT   ");  // the engine takes the jump with the name
   StoreU64(&head[72], 8192);
   StoreU32(&head[88], 2048);
   StoreU32(&head[96], 5);
   head[108] = 9;
   head[109] = 3;
-  LabelPlace place;
-  const FileSystemInfo info = ProbeBootArea(head, &place);
-  EXPECT_EQ(info.kind, FileSystemKind::ExFat);
-  EXPECT_EQ(info.size, 8192u * 512);
-  EXPECT_EQ(place.offset, 2048u * 512 + 3 * 4096);
-  EXPECT_EQ(place.length, 4096u);
+  constexpr size_t kRoot = 2048u * 512 + 3 * 4096;  // cluster 5 of 4 KiB clusters from sector 2048
   std::vector<uint8_t> root(4096, 0);
   root[0] = 0x81;  // allocation bitmap
   root[32] = 0x83;
   root[33] = 20;   // longer than a label can be: cut at 11
   const std::u16string text = u"写真のカード ABCDEFGH";
   for (size_t i = 0; i < text.size(); ++i) StoreU16(&root[34 + 2 * i], static_cast<uint16_t>(text[i]));
-  EXPECT_EQ(ParseLabel(place.kind, root), "写真のカード ABCD");
+  head.resize(kRoot + root.size(), 0);
+  std::copy(root.begin(), root.end(), head.begin() + kRoot);
+  const VolumeProbe probe = Probe(head);
+  EXPECT_EQ(probe.info.kind, FileSystemKind::ExFat);
+  EXPECT_EQ(probe.info.size, 8192u * 512);
+  EXPECT_EQ(probe.info.label, "写真のカード ABCD");
 }
 
 }  // namespace
