@@ -3,6 +3,7 @@
 // (the tests, the fuzz targets): each brings its own drive, messages and
 // folder choice and gets the whole set of ports.
 
+#include <array>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,8 +14,8 @@
 
 namespace tovane {
 
-// The list in memory: the store's live entries in the store's order, each
-// selected or not.
+// The list in memory: the store's live entries in the store's order (or
+// reversed, as a sort would change it), each selected or not.
 class MemoryFoundList : public FoundListPort {
  public:
   void Bind(const FoundStore& store) override { store_ = &store; }
@@ -25,10 +26,21 @@ class MemoryFoundList : public FoundListPort {
   int RowCount();
   // The row's store index; FoundStore::kNone past the rows.
   size_t EntryAt(int row);
-  // The text of a column as the list shows it, in the user's language.
+  // The text of a column as the list shows it, in the user's language (the
+  // state in words).
   std::string Cell(int row, int column);
   void Select(int row, bool selected = true);
   void SelectAll();
+  // Shows the rows the other way round, as a click on a column would.
+  void Reverse();
+  // The rows with their texts as the list holds them (the state in words),
+  // for checks.
+  struct Row {
+    size_t entry = 0;
+    bool selected = false;
+    std::array<std::string, kColumnCount> cells;
+  };
+  std::vector<Row> Rows();
   const FoundStore& Store() const { return *store_; }
 
  private:
@@ -36,6 +48,7 @@ class MemoryFoundList : public FoundListPort {
   const FoundStore* store_ = nullptr;
   std::mutex mutex_;
   std::vector<size_t> selected_;
+  bool reversed_ = false;
 };
 
 struct MemoryWindow {

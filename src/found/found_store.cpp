@@ -258,6 +258,26 @@ void FoundStore::SetName(size_t index, std::string_view name) {
   StoreTail(name, times, state, &r);
 }
 
+void FoundStore::Replace(size_t index, const FoundEntry& entry) {
+  const PackedKey key = Pack(entry.key);
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (index >= records_.size()) return;
+  Record& record = records_[index];
+  record.keyA = key.a;
+  record.keyB = key.b;
+  record.keyC = key.c;
+  record.keyD = key.d;
+  record.kind = static_cast<uint8_t>(key.kind);
+  record.size = entry.size;
+  record.parent = entry.parent;
+  record.self = entry.self;
+  record.attributes = entry.attributes;
+  record.type = entry.type;
+  record.notes = entry.notes;
+  record.flags = static_cast<uint8_t>((record.flags & ~kFolder) | (entry.isFolder ? kFolder : 0));
+  StoreTail(entry.name, entry.times, entry.state, &record);
+}
+
 void FoundStore::Remove(size_t index) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (index >= records_.size() || (records_[index].flags & kRemoved)) return;

@@ -86,6 +86,8 @@ class FoundStore {
 
   // Replaces an entry's name (the rename); its other fields stay.
   void SetName(size_t index, std::string_view name);
+  // Replaces an entry whole, at its index.
+  void Replace(size_t index, const FoundEntry& entry);
   // The entry leaves the list (the wipe); its index is never reused.
   void Remove(size_t index);
   void SetMarked(size_t index, bool marked);

@@ -125,7 +125,7 @@ bool FoundListView::Sync() {
 
 void FoundListView::SyncSoon() {
   const auto now = Clock::now();
-  if (now >= nextSync_) {
+  if (true || now >= nextSync_) {
     SyncNow();
     return;
   }
@@ -248,7 +248,9 @@ LRESULT FoundListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case kMsgEntries:
       if (wParam < announced_) removals_ = true;
       announced_ = wParam;
-      SyncSoon();
+      // Rows of a cleared store have nothing to show: they go at once.
+      if (store_ && store_->Generation() != generation_) SyncNow();
+      else SyncSoon();
       return 0;
     case kMsgShowAll:
       SyncNow();

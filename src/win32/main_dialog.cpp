@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "platform/wide_win.h"
-#include "ui/found_list.h"
+#include "rows/columns.h"
 #include "ui/string_table.h"
-#include "rows/type_lookup.h"
 #include "win32/about_dialog.h"
 #include "win32/resource.h"
 #include "win32/window_ports.h"
@@ -69,10 +69,11 @@ HFONT MakeFont(const wchar_t* face, int height, int weight) {
 
 bool MainDialog::OnInitDialog() {
   if (HMENU systemMenu = GetSystemMenu(hwnd(), FALSE)) {
-    const std::wstring about = UiText(kStrAbout);
-    if (!about.empty()) {
-      AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
-      AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, about.c_str());
+    AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
+    for (const auto& [id, text] : {std::pair{IDM_SAVELIST, kStrSaveList}, std::pair{IDM_OPENLIST, kStrOpenList},
+                                   std::pair{IDM_ABOUTBOX, kStrAbout}}) {
+      const std::wstring item = UiText(text);
+      if (!item.empty()) AppendMenuW(systemMenu, MF_STRING, id, item.c_str());
     }
   }
   SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
@@ -199,7 +200,6 @@ void MainDialog::FillDriveTree() {
   if (images) {
     // The shell's own image list, lent to the tree; never destroyed here.
     SendMessageW(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, static_cast<LPARAM>(images));
-    TypeLookup::ForFolder();  // the folder rows' icon and type, asked once
   }
 
   const DWORD needed = GetLogicalDriveStringsW(0, nullptr);
@@ -231,6 +231,9 @@ bool MainDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
   switch (message) {
     case WM_SYSCOMMAND:
       return OnSysCommand(wParam);
+    case WM_INITMENUPOPUP:
+      if (HIWORD(lParam)) EnableListItems(reinterpret_cast<HMENU>(wParam));
+      return false;
     case WM_PAINT:
       return OnPaint();
     case WM_QUERYDRAGICON:
@@ -259,10 +262,19 @@ bool MainDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
 }
 
 bool MainDialog::OnSysCommand(WPARAM id) {
-  if ((id & 0xFFF0) != IDM_ABOUTBOX) return false;
-  CAboutDlg about;
-  about.DoModal(hwnd());
-  return true;
+  switch (id & 0xFFF0) {
+    case IDM_ABOUTBOX: {
+      CAboutDlg about;
+      about.DoModal(hwnd());
+      return true;
+    }
+    case IDM_SAVELIST:
+    case IDM_OPENLIST:
+      OnListFile((id & 0xFFF0) == IDM_SAVELIST);
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool MainDialog::OnPaint() {
@@ -362,10 +374,9 @@ void MainDialog::OnListRightClick(POINT point) {
     DestroyMenu(menu);
   }
   SetFocus(list);
-  for (int row = list_->NextSelected(-1); row >= 0; row = list_->NextSelected(row)) {
-    SendMessageW(list, LVM_EDITLABELW, static_cast<WPARAM>(row), 0);
-    break;  // one row is selected; an edit box is per list
-  }
+  // One row is selected; an edit box is per list.
+  const auto row = SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED);
+  if (row >= 0) SendMessageW(list, LVM_EDITLABELW, static_cast<WPARAM>(row), 0);
 }
 
 }  // namespace tovane::win32

@@ -3,8 +3,9 @@
 // list with its counters, the name filter and two progress bars. It owns the
 // commands' shared state (one CTovaneDlg, built on ports that send window
 // messages to these controls) and does what is about the window itself:
-// start-up, the drive tree, list columns, sorting, renaming, the About item
-// of the system menu, painting while minimised, resizing and destroy.
+// start-up, the drive tree, list columns, sorting, renaming, the items of
+// the system menu (About, saving the list and opening a saved one), painting
+// while minimised, resizing and destroy.
 
 #include <windows.h>
 #include <commctrl.h>
@@ -21,7 +22,7 @@
 
 namespace tovane {
 class CTovaneDlg;
-class FoundList;
+class FoundListPort;
 }
 
 namespace tovane::win32 {
@@ -50,9 +51,11 @@ class MainDialog : public Dialog {
   // true when none runs any more.
   bool StopWorker(unsigned milliseconds);
 
-  // The found-entry list as the commands see it (the list benchmark feeds
-  // it rows as a scan would); null before the window is made.
-  FoundList* FoundRows();
+  // The found-entry list as the commands see it, and the commands (the
+  // list benchmark fills the session's store and announces the entries as
+  // a scan would); null before the window is made.
+  FoundListPort* FoundRows();
+  CTovaneDlg* Commands() { return commands_.get(); }
 
  protected:
   bool OnInitDialog() override;
@@ -71,6 +74,12 @@ class MainDialog : public Dialog {
   void CreateCommands();
   void OnCommandButton(int id);
   void CloseVolume();
+  // The system menu's Save list and Open list: a file dialog, then the
+  // command on the worker.
+  void OnListFile(bool save);
+  // The list items can be chosen only while no command runs (and Save list
+  // only when there is a scan to save).
+  void EnableListItems(HMENU systemMenu);
 
   bool OnSysCommand(WPARAM id);
   bool OnPaint();

@@ -1,10 +1,13 @@
 // The main window's command side: the commands' shared state built on the
-// window's controls, and the three command buttons.
+// window's controls, the three command buttons, and the list saved to a
+// file and opened again.
 
 #include <chrono>
 #include <thread>
 
 #include "app/tovane_dlg.h"
+#include "session/type_lookup.h"
+#include "win32/list_file_dialog.h"
 #include "win32/main_dialog.h"
 #include "win32/resource.h"
 #include "win32/wait_dialog.h"
@@ -63,6 +66,10 @@ void MainDialog::CreateCommands() {
   ports.folders = folders_.get();
   ports.wait = wait_.get();
   commands_ = std::make_unique<CTovaneDlg>(ports);
+  listView_->AcceptRenames(commands_->GetSession().Store());
+  // The folder entries' icon and type, asked once here rather than by the
+  // first scan's worker.
+  TypeLookup::ForFolder();
 }
 
 void MainDialog::OnCommandButton(int id) {
@@ -88,7 +95,30 @@ void MainDialog::CloseVolume() {
   if (commands_) commands_->CloseVolume();
 }
 
-FoundList* MainDialog::FoundRows() { return list_.get(); }
+FoundListPort* MainDialog::FoundRows() { return list_.get(); }
+
+void MainDialog::EnableListItems(HMENU systemMenu) {
+  const bool idle = commands_ && !commands_->WorkerActive() && !commands_->CommandActive();
+  // A scan that opened its volume can be saved, though it found nothing.
+  const bool saved = idle && commands_->GetSession().Engine() != nullptr;
+  EnableMenuItem(systemMenu, IDM_SAVELIST, MF_BYCOMMAND | (saved ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(systemMenu, IDM_OPENLIST, MF_BYCOMMAND | (idle ? MF_ENABLED : MF_GRAYED));
+}
+
+void MainDialog::OnListFile(bool save) {
+  // The items are greyed while a command runs, but a system command can
+  // come without the menu.
+  if (!commands_ || commands_->WorkerActive() || commands_->CommandActive()) return;
+  std::string path;
+  if (save) {
+    // The drive's letter as the name offered: "C.tvscan".
+    const std::string root = commands_->GetSession().Store().Volume().driveRoot;
+    const std::string suggested = root.empty() ? std::string() : root.substr(0, 1) + ".tvscan";
+    if (ChooseListToSave(hwnd(), suggested, &path)) commands_->OnSaveList(path);
+  } else if (ChooseListToOpen(hwnd(), &path)) {
+    commands_->OnOpenList(path);
+  }
+}
 
 bool MainDialog::StopWorker(unsigned milliseconds) {
   if (!commands_) return true;

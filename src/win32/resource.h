@@ -28,6 +28,8 @@
 #define IDC_SEPARATOR 1032
 
 #define ID_RENAME_FILE 32774
-// The About item of the system menu; system command ids keep their low four
-// bits free.
+// The items Tovane adds to the system menu; system command ids keep their
+// low four bits free.
 #define IDM_ABOUTBOX 0x0010
+#define IDM_SAVELIST 0x0020
+#define IDM_OPENLIST 0x0030

@@ -77,13 +77,14 @@ DriveChoice DriveTreePort::SelectedDrive() {
   item.pszText = text;
   item.cchTextMax = 64;
   SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-  choice.letter = Narrow(std::wstring(text, text[0] ? 1 : 0));
-  if (choice.letter.empty()) {
+  SourceChoice& source = choice.source;
+  source.letter = Narrow(std::wstring(text, text[0] ? 1 : 0));
+  if (source.letter.empty()) {
     choice.rootSelected = true;
     return choice;
   }
-  choice.devicePath = "\\\\.\\" + choice.letter + ":";
-  choice.isSystemDrive = VolumeHoldsSystem(choice.devicePath);
+  source.devicePath = "\\\\.\\" + source.letter + ":";
+  source.isSystemDrive = VolumeHoldsSystem(source.devicePath);
   return choice;
 }
 

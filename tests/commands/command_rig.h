@@ -83,7 +83,7 @@ class ActingMessages : public ScriptedMessages {
 struct CommandRig : MemoryWindow {
   explicit CommandRig(const std::string& devicePath, std::unique_ptr<ScriptedMessages> scripted = nullptr)
       : messages(scripted ? std::move(scripted) : std::make_unique<ScriptedMessages>()) {
-    drive.Set(DriveChoice{false, "X", devicePath, false});
+    drive.Set(DriveChoice{false, SourceChoice{"X", devicePath, false}});
     scanButton.SetCaption(UiString(kStrScan));
     dialog = std::make_unique<CTovaneDlg>(Ports(&drive, messages.get(), &folders));
   }
@@ -114,6 +114,16 @@ struct CommandRig : MemoryWindow {
     dialog->OnWipeButton();
     dialog->WaitForWorker();
     return dialog->LastCommandResult();
+  }
+  // The session's entries, and the entry a row of the list shows.
+  FoundStore& Store() { return dialog->GetSession().Store(); }
+  FoundEntry Entry(int row) { return Store().Get(list.EntryAt(row)); }
+  // What the user does in the list: renames a row.
+  void Rename(int row, const std::string& name) { Store().SetName(list.EntryAt(row), name); }
+  // The file system the last scan read; Unknown when none.
+  FileSystemKind Scanned() {
+    FileSystemEngine* engine = dialog->GetSession().Engine();
+    return engine ? engine->Kind() : FileSystemKind::Unknown;
   }
 
   std::unique_ptr<ScriptedMessages> messages;

@@ -13,7 +13,6 @@
 #include "platform/le_reader.h"
 #include "platform/local_time.h"
 #include "platform/sha256.h"
-#include "rows/row_keys.h"
 
 namespace tovane::test {
 namespace {
@@ -44,10 +43,9 @@ uint64_t ClusterOffset(const std::vector<uint8_t>& image, uint32_t cluster) {
 }
 
 // The volume offset of a row's file entry; the set's secondaries follow it.
-uint64_t SetOffset(const std::vector<uint8_t>& image, const RowCells& cells) {
-  ExfatRowKeys keys;
-  EXPECT_TRUE(DecodeKeys(cells, &keys));
-  return ClusterOffset(image, keys.setCluster) + keys.setOffset;
+uint64_t SetOffset(const std::vector<uint8_t>& image, const FoundEntry& entry) {
+  const auto& key = std::get<ExfatSetKey>(entry.key);
+  return ClusterOffset(image, key.setCluster) + key.setOffset;
 }
 
 void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -75,8 +73,7 @@ TEST_P(ExfatCommands, ScansListWhatWasDeleted) {
   rig.messages->SetDefault(Answer::Cancel);
   rig.Scan();
   EXPECT_EQ(rig.dialog->LastScanOutcome(), ScanOutcome::Completed);
-  EXPECT_TRUE(rig.dialog->Scanned().fs == ScannedFs::Exfat);
-  EXPECT_EQ(rig.dialog->Scanned().volume, nullptr) << "the exFAT engine holds the volume";
+  EXPECT_EQ(rig.Scanned(), FileSystemKind::ExFat);
   const auto shown = rig.messages->Shown();
   ASSERT_EQ(shown.size(), 1u) << "only the offer: " << shown.front().text;
   EXPECT_EQ(shown[0].kind, MessageKind::FreeClusterOffer);
@@ -93,9 +90,9 @@ TEST_P(ExfatCommands, ScansListWhatWasDeleted) {
   }
   EXPECT_EQ(Listed(rig), expected);
   for (const auto& row : rig.list.Rows()) {
-    ExfatRowKeys keys;
-    EXPECT_TRUE(DecodeKeys(row.cells, &keys)) << row.cells[kColName];
-    EXPECT_EQ(keys.setOffset % 32, 0u);
+    const FoundEntry entry = rig.Store().Get(row.entry);
+    ASSERT_TRUE(std::holds_alternative<ExfatSetKey>(entry.key)) << entry.name;
+    EXPECT_EQ(std::get<ExfatSetKey>(entry.key).setOffset % 32, 0u);
   }
 
   rig.messages->SetDefault(Answer::Ok);
@@ -280,10 +277,10 @@ TEST(ExfatCommandTest, SetsThatChangedAfterTheScanAreLeftAlone) {
   ASSERT_GE(other, 0);
 
   std::vector<uint8_t> image = ReadAll(copy);
-  const uint64_t takenAt = SetOffset(image, rig.list.Rows()[taken].cells);
+  const uint64_t takenAt = SetOffset(image, rig.Entry(taken));
   const uint32_t entries = 1u + image[takenAt + 1];
   for (uint32_t k = 0; k < entries; ++k) image[takenAt + 32 * k] |= 0x80;
-  const uint64_t movedAt = SetOffset(image, rig.list.Rows()[moved].cells);
+  const uint64_t movedAt = SetOffset(image, rig.Entry(moved));
   image[movedAt + 32 + 20] ^= 0x01;  // the stream entry's first cluster
   WriteAll(copy, image);
 
@@ -338,7 +335,7 @@ TEST(ExfatCommandTest, DamagedBootRegionsEndTheScanWithTheirOwnMessage) {
   ASSERT_EQ(rig.messages->Shown().size(), 1u);
   EXPECT_EQ(rig.messages->Shown()[0].text, UiString(kStrResultVolumeDamaged));
   EXPECT_EQ(rig.list.RowCount(), 0);
-  EXPECT_TRUE(rig.dialog->Scanned().fs == ScannedFs::None);
+  EXPECT_EQ(rig.Scanned(), FileSystemKind::Unknown);
 }
 
 // Cancel while the free-cluster offer is up: the engine's scan sees the

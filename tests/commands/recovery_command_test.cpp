@@ -9,7 +9,7 @@
 #include "command_rig.h"
 #include "platform/local_time.h"
 #include "platform/sha256.h"
-#include "recover/output_names.h"
+#include "session/output_names.h"
 
 namespace tovane::test {
 namespace {
@@ -181,7 +181,7 @@ TEST(RecoveryCommandTest, NamesLoseQuestionMarksAndSeparators) {
   ASSERT_GE(file, 0);
   // The user renamed the row; the name must still name one file inside
   // the destination.
-  rig.list.SetCell(file, kColName, "../a?b/c.txt");
+  rig.Rename(file, "../a?b/c.txt");
   rig.list.Select(file);
   const std::string out = dir.file("out");
   std::filesystem::create_directories(U8Path(out));
@@ -209,12 +209,15 @@ TEST(RecoveryCommandTest, TimeStamps) {
   EXPECT_EQ(st.st_mtime, 1100000000);
   EXPECT_EQ(st.st_atime, 1200000000);
 
-  // FAT: the listed local date and time, seconds 0.
+  // FAT: the local date and time the entry stored, to its two seconds.
   CommandRig fat(FixturePath("fat32.img"));
   fat.messages->SetDefault(Answer::Cancel);
   fat.Scan();
   ASSERT_EQ(fat.SelectByName("Quarterly Report.docx"), 1);
   const std::string listed = fat.list.Cell(fat.FindRow("Quarterly Report.docx"), kColDate);
+  CalendarTime stored;
+  uint32_t ticks = 0;
+  ASSERT_TRUE(DosFields(fat.Entry(fat.FindRow("Quarterly Report.docx")).times.modified, &stored, &ticks));
   fat.folders.Queue(out);
   ASSERT_EQ(fat.Recover(), 0);
   ASSERT_EQ(stat((out + "/Quarterly Report.docx").c_str(), &st), 0);
@@ -225,7 +228,7 @@ TEST(RecoveryCommandTest, TimeStamps) {
   std::snprintf(text, sizeof text, "%4d/%02d/%02d %02d:%02d", local.year, local.month, local.day, local.hour,
                 local.minute);
   EXPECT_EQ(listed, text);
-  EXPECT_EQ(local.second, 0);
+  EXPECT_EQ(local.second, stored.second);
 }
 
 TEST(RecoveryCommandTest, TwoGenerationsInsideAFolderBothSurvive) {
@@ -242,8 +245,10 @@ TEST(RecoveryCommandTest, TwoGenerationsInsideAFolderBothSurvive) {
   ASSERT_GE(second, 0);
   const int third = rig.FindRow("level two.bin");
   ASSERT_GE(third, 0);
-  rig.list.SetCell(third, kColFolder, rig.list.Cell(first, kColFolder));
-  rig.list.SetCell(third, kColName, "level one.txt");
+  FoundEntry twin = rig.Entry(third);
+  twin.parent = rig.Entry(first).parent;
+  twin.name = "level one.txt";
+  rig.Store().Replace(rig.list.EntryAt(third), twin);
   ASSERT_EQ(rig.SelectByName("Old Tree"), 1);
   const std::string out = dir.file("out");
   std::filesystem::create_directories(U8Path(out));
@@ -282,7 +287,9 @@ TEST(RecoveryCommandTest, FailedCopyEndsAFatRunButNotAnNtfsRun) {
     ASSERT_GE(failing, 0);
     ASSERT_GE(after, 0);
     if (c.fat) {
-      rig.list.SetCell(failing, kColKey1, "4000000");
+      FoundEntry moved = rig.Entry(failing);
+      std::get<FatEntryKey>(moved.key).firstCluster = 4000000;
+      rig.Store().Replace(rig.list.EntryAt(failing), moved);
     } else {
       std::filesystem::resize_file(U8Path(copy), 512 * 1024);
     }
@@ -318,16 +325,8 @@ TEST(RecoveryCommandTest, SortingDuringARunMovesNoData) {
   std::ofstream(U8Path(out + "/deleted tiny.txt")) << "old";
 
   MemoryFoundList* list = nullptr;
-  auto reverse = [&list] {
-    // A sort: the same rows, other positions (and the selection with them).
-    auto rows = list->Rows();
-    list->DeleteAll();
-    for (size_t i = 0; i < rows.size(); ++i) {
-      const auto& row = rows[rows.size() - 1 - i];
-      const int at = list->AppendRow(FoundRow{row.cells, 0});
-      list->Select(at, row.selected);
-    }
-  };
+  // A sort: the same rows, other positions (and the selection with them).
+  auto reverse = [&list] { list->Reverse(); };
   CommandRig rig(FixturePath("ntfs.img"),
                  std::make_unique<ActingMessages>(UiString(kStrOverwrite) + "deleted tiny.txt", reverse));
   list = &rig.list;
@@ -416,10 +415,13 @@ TEST(RecoveryCommandTest, OverwrittenAndZeroFilesAreToldAtTheEnd) {
       const std::string state = TagValue(t, "state");
       if (t.state != "deleted" || t.kind != "file" || state.empty()) continue;
       SCOPED_TRACE(t.path);
-      const auto file = std::find_if(written.begin(), written.end(),
-                                     [&](const RecoveredFile& f) { return SameFile(f.source, t.path); });
+      const auto file = std::find_if(written.begin(), written.end(), [&](const RecoveredFile& f) {
+        return f.stream.empty() && SameFile(rig.dialog->GetSession().DisplayPath(f.entry), t.path);
+      });
       ASSERT_NE(file, written.end()) << "not written";
-      EXPECT_EQ(file->state, state);
+      EXPECT_STREQ(RecoverStateKey(file->state.state), state.c_str());
+      // The hash taken while the file was written is the file's.
+      EXPECT_EQ(file->sha256, Sha256OfFile(file->output));
       EXPECT_EQ(file->allZero, t.path == zeroed);
       // Written as far as it goes, whatever took its clusters; a sequence
       // that ran into the volume's end is short.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "command_rig.h"
-#include "rows/row_keys.h"
+#include "ntfs/ntfs_file_system.h"
 #include "platform/le_reader.h"
 #include "platform/result_codes.h"
 #include "platform/system_error.h"
@@ -14,7 +14,7 @@ bool HasImages() { return std::filesystem::exists(U8Path(FixturePath("ntfs.img")
 
 TEST(ScanCommandTest, RootOfTheTreeSelectedStartsNothing) {
   CommandRig rig("unused");
-  rig.drive.Set(DriveChoice{true, "", "", false});
+  rig.drive.Set(DriveChoice{true, SourceChoice{}});
   rig.dialog->OnScanButton();
   EXPECT_FALSE(rig.dialog->WorkerActive());
   EXPECT_EQ(rig.scanButton.Caption(), UiString(kStrScan));
@@ -61,7 +61,7 @@ TEST(ScanCommandTest, NtfsRowsCarryRecordKeysAndTheOfferIsAnsweredBothWays) {
   EXPECT_TRUE(shown.back().topmost);
   EXPECT_EQ(rig.dialog->LastScanOutcome(), ScanOutcome::Completed);
   EXPECT_EQ(rig.scanProgress.position(), 0);
-  EXPECT_FALSE((rig.dialog->Scanned().fs == ScannedFs::Fat));
+  EXPECT_EQ(rig.Scanned(), FileSystemKind::Ntfs);
 
   // OK: the full scan lists the records of every cluster that starts with
   // "FILE", keyed by cluster and slot, under "<不明>".
@@ -73,9 +73,6 @@ TEST(ScanCommandTest, NtfsRowsCarryRecordKeysAndTheOfferIsAnsweredBothWays) {
     EXPECT_EQ(row.cells[kColFolder], "X:\\" + UiString(kStrUnknown));
     EXPECT_GE(std::stoll(row.cells[kColKey2]), 0);
     EXPECT_FALSE(row.cells[kColKey3].empty());
-    if (!row.cells[kColSize].empty()) {
-      EXPECT_GE(row.cells[kColSize].size(), 10u);
-    }
   }
   EXPECT_EQ(rig.separator.Text(), "/");
 }
@@ -89,9 +86,9 @@ TEST(ScanCommandTest, RescanOfTheSameVolumeReusesTheMftUntilAFullScan) {
   EXPECT_EQ(WaitOpens(rig.wait, 1), 1) << "the MFT is loaded once for two scans";
 
   // Another volume in between: the MFT is loaded for each.
-  rig.drive.Set(DriveChoice{false, "Y", FixturePath("ntfs-512.img"), false});
+  rig.drive.Set(DriveChoice{false, SourceChoice{"Y", FixturePath("ntfs-512.img"), false}});
   rig.Scan();
-  rig.drive.Set(DriveChoice{false, "X", FixturePath("ntfs.img"), false});
+  rig.drive.Set(DriveChoice{false, SourceChoice{"X", FixturePath("ntfs.img"), false}});
   rig.Scan();
   EXPECT_EQ(WaitOpens(rig.wait, 1), 3);
 
@@ -116,15 +113,15 @@ TEST(ScanCommandTest, FullScanKeepsNoFoundRecords) {
   rig.messages->SetDefault(Answer::Ok);
   rig.Scan();
   ASSERT_EQ(rig.dialog->LastScanOutcome(), ScanOutcome::Completed);
-  const CNTFSDrive& drive = rig.dialog->Scanned().ntfs;
+  const CNTFSDrive& drive = static_cast<NtfsFileSystem*>(rig.dialog->GetSession().Engine())->Drive();
   ASSERT_EQ(drive.FullScanUnitSize(), 2u << 20);
   EXPECT_LT(drive.ScanBytes(), 1024u) << "after a full scan nothing of the MFT is kept";
   const int row = rig.FindRow("deleted big.bin");
   ASSERT_GE(row, 0);
   EXPECT_GE(rig.FindRow("deleted resident.txt"), 0);
-  NtfsRowKeys keys;
-  ASSERT_TRUE(DecodeKeys(rig.list.Rows()[static_cast<size_t>(row)].cells, &keys));
-  EXPECT_TRUE(keys.fullScan);
+  const FoundEntry entry = rig.Entry(row);
+  const auto* keys = std::get_if<NtfsFoundRecordKey>(&entry.key);
+  ASSERT_NE(keys, nullptr) << "a record the full scan found";
   CNTFSDrive reader;
   VolumeHandle volume;
   ASSERT_EQ(OpenVolume(FixturePath("ntfs-2m-clusters.img"), VolumeAccess::ReadOnly, &volume), kOk);
@@ -133,7 +130,8 @@ TEST(ScanCommandTest, FullScanKeepsNoFoundRecords) {
   uint32_t count = 0;
   ASSERT_EQ(reader.Initialize(&count), kOk);
   FileDetail detail;
-  ASSERT_EQ(reader.GetFileDetail(keys.Place(), &detail, true), kOk) << "read where it was found";
+  ASSERT_EQ(reader.GetFileDetail(RecordPlace{keys->ordinal, true, keys->cluster, keys->position}, &detail, true), kOk)
+      << "read where it was found";
   EXPECT_EQ(detail.name, "deleted big.bin");
 }
 
@@ -162,13 +160,19 @@ TEST(ScanCommandTest, CancelWhileRunningStopsAndKeepsTheRows) {
   EXPECT_GT(listed, 0);
 }
 
-TEST(ScanCommandTest, CancelThatFindsTheWorkerEndedReturnsToIdle) {
+// What the button does is decided by whether a scan runs, not by what its
+// caption says: a caption left saying Cancel after the worker ended starts
+// a scan, which ends with the caption Scan again.
+TEST(ScanCommandTest, TheButtonGoesByTheWorkerNotByItsCaption) {
   if (!HasImages()) GTEST_SKIP() << "fixture images not built";
   CommandRig rig(FixturePath("ntfs.img"));
   rig.messages->SetDefault(Answer::Cancel);
   rig.Scan();
-  rig.scanButton.SetCaption(UiString(kStrCancel));  // the caption still says a scan runs
-  rig.dialog->OnScanButton();
+  const int listed = rig.list.RowCount();
+  rig.scanButton.SetCaption(UiString(kStrCancel));
+  rig.Scan();
+  EXPECT_EQ(rig.dialog->LastScanOutcome(), ScanOutcome::Completed);
+  EXPECT_EQ(rig.list.RowCount(), listed);
   EXPECT_EQ(rig.scanButton.Caption(), UiString(kStrScan));
   EXPECT_TRUE(rig.scanButton.IsEnabled());
 }
@@ -180,8 +184,7 @@ TEST(ScanCommandTest, FatVolumeIsHandedToTheFatEngine) {
   CommandRig rig(FixturePath("fat16-deep.img"));
   rig.messages->SetDefault(Answer::Cancel);
   rig.Scan();
-  EXPECT_TRUE((rig.dialog->Scanned().fs == ScannedFs::Fat));
-  EXPECT_EQ(rig.dialog->Scanned().volume, nullptr);
+  EXPECT_EQ(rig.Scanned(), FileSystemKind::Fat16);
   const auto shown = rig.messages->Shown();
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back().text, UiString(kStrFreeClusterOffer));
@@ -207,18 +210,18 @@ TEST(ScanCommandTest, FatVolumeIsHandedToTheFatEngine) {
   EXPECT_EQ(rows.size(), directoryRows.size() + freeRows);
 }
 
-TEST(ScanCommandTest, NotAFileSystemEndsWithTheFatEnginesMessage) {
+TEST(ScanCommandTest, NotAFileSystemIsSaidOnce) {
   TempDir dir;
   const std::string junk = dir.file("junk.img");
   std::ofstream(U8Path(junk), std::ios::binary) << std::string(1 << 20, 'Z');
   CommandRig rig(junk);
   rig.Scan();
   const auto shown = rig.messages->Shown();
-  ASSERT_GE(shown.size(), 2u);
+  ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, UiString(kStrUnknownFs));
-  EXPECT_EQ(shown[1].icon, MessageIcon::Error);
+  EXPECT_EQ(shown[0].icon, MessageIcon::Error);
   EXPECT_EQ(rig.dialog->LastScanOutcome(), ScanOutcome::Failed);
-  EXPECT_EQ(rig.dialog->Scanned().volume, nullptr);
+  EXPECT_EQ(rig.Scanned(), FileSystemKind::Unknown);
   EXPECT_EQ(rig.list.RowCount(), 0);
 }
 
@@ -249,7 +252,7 @@ TEST(ScanCommandTest, DamagedRecordDoesNotEndTheScan) {
     const int row = rig.FindRow("deleted tiny.txt");
     ASSERT_GE(row, 0);
     const auto index = static_cast<uint32_t>(std::stoll(rig.list.Cell(row, kColKey1)) + 16);
-    ASSERT_TRUE(rig.dialog->Scanned().ntfs.LocateRecord(index, &offset));
+    ASSERT_TRUE(static_cast<NtfsFileSystem*>(rig.dialog->GetSession().Engine())->Drive().LocateRecord(index, &offset));
   }
   // The first attribute ($STANDARD_INFORMATION) claims its value lies far
   // past the record's end.

@@ -7,7 +7,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
@@ -15,7 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "found/found_store.h"
 #include "platform/wide_win.h"
+#include "rows/columns.h"
+#include "rows/row_state.h"
 #include "win32/window_ports.h"
 
 namespace tovane::win32 {
@@ -40,8 +45,8 @@ LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 // A window of this (user-interface) thread holding a virtual report list
-// view with the nine columns, bound as the program binds it, and a progress
-// bar.
+// view with the ten columns, bound as the program binds it to a store of
+// the test's, and a progress bar.
 class Host {
  public:
   Host() {
@@ -58,7 +63,7 @@ class Host {
                           500, 300, window_, reinterpret_cast<HMENU>(1001), wc.hInstance, nullptr);
     bar_ = CreateWindowW(PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 0, 310, 200, 20, window_,
                          reinterpret_cast<HMENU>(1011), wc.hInstance, nullptr);
-    for (int c = 0; c < 9; ++c) {
+    for (int c = 0; c < kColumnCount; ++c) {
       LVCOLUMNW column{};
       column.mask = LVCF_WIDTH;
       column.cx = 50;
@@ -66,6 +71,9 @@ class Host {
     }
     view_.Bind(window_, 1001);
     g_view = &view_;
+    store.SetVolume({"X:\\", FileSystemKind::Ntfs});
+    port.Bind(store);
+    view_.AcceptRenames(store);
   }
   ~Host() {
     g_view = nullptr;
@@ -97,11 +105,36 @@ class Host {
     SendMessageW(window_, kMsgRun, reinterpret_cast<WPARAM>(&fn), 0);
   }
 
+  // Appends an entry as a scan does, in a folder of its own (X:\folder of
+  // NAME), its key the record numbered so that the first key column shows
+  // its store index.
+  size_t Add(const std::string& name, uint64_t size = 0, bool isFolder = false, int icon = 0) {
+    FoundEntry entry;
+    entry.key = NtfsRecordKey{store.Size() + 16, 1};
+    entry.parent = store.Folders().Add(kRootFolder, "folder of " + name);
+    entry.name = name;
+    entry.size = size;
+    entry.isFolder = isFolder;
+    entry.type = store.InternType("type", icon);
+    return store.Append(entry);
+  }
+  // The store's entries are all announced, as a scan announces them, and
+  // shown, as they are when a scan ends.
+  void ShowAll() {
+    port.ShowEntries(store.LiveCount());
+    port.DetachSystemImageList();
+  }
+
+  FoundStore store;
+
  private:
   HWND window_ = nullptr;
   HWND list_ = nullptr;
   HWND bar_ = nullptr;
   FoundListView view_;
+
+ public:
+  ListViewPort port{view_};
 };
 
 // A column text as the control gives it to anyone who asks (the list asks
@@ -123,190 +156,215 @@ std::string ShownText(HWND list, int row, int column) {
 
 int ShownCount(HWND list) { return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
 
-void SetSelected(HWND list, int row, bool selected) {
+void SetState(HWND list, int row, UINT mask, UINT state) {
   LVITEMW item{};
-  item.stateMask = LVIS_SELECTED;
-  item.state = selected ? LVIS_SELECTED : 0;
+  item.stateMask = mask;
+  item.state = state;
   SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
 }
+
+void SetSelected(HWND list, int row, bool selected) { SetState(list, row, LVIS_SELECTED, selected ? LVIS_SELECTED : 0); }
 
 // Names of the rows in view order, from the control; selected ones marked.
 std::vector<std::string> ShownNames(HWND list) {
   std::vector<std::string> names;
   for (int r = 0; r < ShownCount(list); ++r) {
     const bool selected = SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(r), LVIS_SELECTED) != 0;
-    names.push_back(ShownText(list, r, 0) + (selected ? "*" : ""));
+    names.push_back(ShownText(list, r, kColName) + (selected ? "*" : ""));
   }
   return names;
 }
 
-std::vector<std::string> SnapshotNames(ListViewPort& port) {
+// The names of a choice's entries: every one listed, the chosen marked.
+std::vector<std::string> ChoiceNames(const FoundStore& store, const EntryChoice& choice) {
   std::vector<std::string> names;
-  for (const ListedRow& row : port.Snapshot()) names.push_back(row.cells[0] + (row.selected ? "*" : ""));
+  for (const size_t index : choice.listed) {
+    const bool chosen = std::find(choice.chosen.begin(), choice.chosen.end(), index) != choice.chosen.end();
+    names.push_back(store.Get(index).name + (chosen ? "*" : ""));
+  }
   return names;
 }
 
-FoundRow NamedRow(const std::string& name, const std::string& size, int icon = 0) {
-  FoundRow row;
-  row.cells[0] = name;
-  row.cells[1] = "X:\\folder of " + name;
-  row.cells[3] = size;
-  row.cells[6] = "key of " + name;
-  row.iconIndex = icon;
-  return row;
-}
-
-TEST(ListViewPort, RowsArriveWholeWhileTheUserSorts) {
+TEST(ListViewPort, EntriesArriveWholeWhileTheUserSorts) {
   Host host;
-  ListViewPort port(host.view());
-  for (const char* name : {"delta", "bravo", "charlie"}) port.AppendRow(NamedRow(name, ""));
+  for (const char* name : {"delta", "bravo", "charlie"}) host.Add(name);
+  host.port.ShowEntries(3);
 
   host.RunWorker([&] {
     // The scan appends "alpha"; the user sorts by name, which moves it to
-    // the top; the scan appends "echo" after the last row.
-    EXPECT_EQ(port.AppendRow(NamedRow("alpha", "")), 3);
-    host.RunOnUiThread([&] { host.view().SortBy(0, true); });
-    EXPECT_EQ(port.AppendRow(NamedRow("echo", "")), 4);
-    port.ShowAppendedRows();
+    // the top; the scan appends "echo", which goes after the last row.
+    host.Add("alpha");
+    host.port.ShowEntries(4);
+    host.RunOnUiThread([&] { host.view().SortBy(kColName, true); });
+    host.Add("echo");
+    host.ShowAll();
   });
-  EXPECT_EQ(ShownNames(host.list()), (std::vector<std::string>{"alpha", "bravo", "charlie", "delta", "echo"}));
+  const std::vector<std::string> sorted = {"alpha", "bravo", "charlie", "delta", "echo"};
+  EXPECT_EQ(ShownNames(host.list()), sorted);
+  EXPECT_EQ(ChoiceNames(host.store, host.port.Choice()), sorted);
   for (int r = 0; r < 5; ++r) {
-    const std::string name = port.Cell(r, 0);
-    EXPECT_EQ(ShownText(host.list(), r, 1), "X:\\folder of " + name);
-    EXPECT_EQ(port.Cell(r, 6), "key of " + name);
+    const std::string name = ShownText(host.list(), r, kColName);
+    EXPECT_EQ(ShownText(host.list(), r, kColFolder), "X:\\folder of " + name);
+    // The hidden key column names the entry's own record.
+    EXPECT_EQ(ShownText(host.list(), r, kColKey1), std::to_string(host.port.Choice().listed[static_cast<size_t>(r)]));
   }
 
-  // Many rows from the worker while the user sorts again and again: every
-  // row is listed once, whole, and its id stays its own.
-  constexpr int kRows = 20000;
-  std::atomic<bool> appending{true};
+  // Many entries from the worker while the user sorts again and again:
+  // every entry is listed once, whole.
+  constexpr int kEntries = 20000;
   host.RunWorker([&] {
-    for (int i = 0; i < kRows; ++i) {
-      port.AppendRow(NamedRow("row " + std::to_string(i), std::to_string(1000000 + (i * 7919) % kRows)));
-      if (i % 2000 == 0) host.RunOnUiThread([&, i] { host.view().SortBy(i % 4000 ? 0 : 3, i % 3 == 0); });
+    for (int i = 0; i < kEntries; ++i) {
+      host.Add("row " + std::to_string(i), static_cast<uint64_t>(1000000 + (i * 7919) % kEntries));
+      if (i % 100 == 0) host.port.ShowEntries(host.store.LiveCount());
+      if (i % 2000 == 0)
+        host.RunOnUiThread([&, i] { host.view().SortBy(i % 4000 ? kColName : kColSize, i % 3 == 0); });
     }
-    appending = false;
-    port.ShowAppendedRows();
+    host.ShowAll();
   });
-  const std::vector<ListedRow> rows = port.Snapshot();
-  ASSERT_EQ(rows.size(), static_cast<size_t>(kRows + 5));
-  EXPECT_EQ(ShownCount(host.list()), kRows + 5);
-  std::set<int> ids;
-  for (const ListedRow& row : rows) {
-    ids.insert(row.id);
-    EXPECT_EQ(row.cells[1], "X:\\folder of " + row.cells[0]);
-    EXPECT_EQ(row.cells[6], "key of " + row.cells[0]);
+  const EntryChoice choice = host.port.Choice();
+  ASSERT_EQ(choice.listed.size(), static_cast<size_t>(kEntries + 5));
+  EXPECT_EQ(ShownCount(host.list()), kEntries + 5);
+  EXPECT_EQ(std::set<size_t>(choice.listed.begin(), choice.listed.end()).size(), choice.listed.size());
+  for (int r = 0; r < kEntries + 5; r += 997) {
+    const std::string name = ShownText(host.list(), r, kColName);
+    EXPECT_EQ(host.store.Get(choice.listed[static_cast<size_t>(r)]).name, name) << r;
+    EXPECT_EQ(ShownText(host.list(), r, kColFolder), "X:\\folder of " + name);
   }
-  EXPECT_EQ(ids.size(), rows.size());
-  // The rows that came after the last sort follow it in the order they came.
-  EXPECT_EQ(rows.back().cells[0], "row " + std::to_string(kRows - 1));
-  EXPECT_EQ(rows[rows.size() - 2].cells[0], "row " + std::to_string(kRows - 2));
+  // The entries that came after the last sort follow it in the order they
+  // came.
+  EXPECT_EQ(host.store.Get(choice.listed.back()).name, "row " + std::to_string(kEntries - 1));
+  EXPECT_EQ(host.store.Get(choice.listed[choice.listed.size() - 2]).name, "row " + std::to_string(kEntries - 2));
 }
 
-TEST(ListViewPort, FewMessagesForManyRows) {
-  // Rows reach the control in batches: a few messages a second while they
-  // come, not one (or nine) per row.
+TEST(ListViewPort, ShowsAFewTimesASecondHoweverOftenTheWorkerTells) {
+  // A worker that announces every entry it appends or removes (a wipe of
+  // many entries does) still gives the control a new count at most every
+  // 50 ms, besides the flushes the worker asks for.
   Host host;
-  ListViewPort port(host.view());
-  int messages = 0;
-  const auto counter = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
-    ++*reinterpret_cast<int*>(data);
-    return DefSubclassProc(hwnd, message, wParam, lParam);
-  };
-  ASSERT_TRUE(SetWindowSubclass(host.list(), counter, 2, reinterpret_cast<DWORD_PTR>(&messages)));
-  constexpr int kRows = 100000;
+  constexpr int kEntries = 6000;
+  const auto start = std::chrono::steady_clock::now();
   host.RunWorker([&] {
-    for (int i = 0; i < kRows; ++i) port.AppendRow(NamedRow("row " + std::to_string(i), ""));
-    port.ShowAppendedRows();
+    for (int i = 0; i < kEntries; ++i) {
+      host.Add("row " + std::to_string(i));
+      host.port.ShowEntries(host.store.LiveCount());
+    }
+    for (size_t i = 0; i < static_cast<size_t>(kEntries); i += 4) {
+      host.store.Remove(i);
+      host.port.ShowEntries(host.store.LiveCount());
+    }
   });
-  RemoveWindowSubclass(host.list(), counter, 2);
-  EXPECT_EQ(ShownCount(host.list()), kRows);
-  EXPECT_EQ(port.RowCount(), kRows);
-  EXPECT_GE(messages, 1);
-  EXPECT_LT(messages, kRows / 100) << messages << " messages to the list for " << kRows << " rows";
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  const size_t shows = host.view().CountsShown();
+  EXPECT_LE(shows, static_cast<size_t>(took.count() / 50 + 2)) << shows << " counts shown in " << took.count() << " ms";
+  EXPECT_GE(shows, 1u);
+  const EntryChoice choice = host.port.Choice();
+  EXPECT_EQ(choice.listed.size(), static_cast<size_t>(kEntries - kEntries / 4));
+  EXPECT_EQ(ShownCount(host.list()), kEntries - kEntries / 4);
+  for (const size_t index : choice.listed) ASSERT_NE(index % 4, 0u) << "removed entry " << index << " is listed";
 }
 
 TEST(ListViewPort, TextsAreNeverCutAndIconsShow) {
   Host host;
-  ListViewPort port(host.view());
-  std::string deep = "R:";
-  for (int i = 0; deep.size() < 3000; ++i) deep += "\\フォルダ" + std::to_string(i);
-  FoundRow found;
-  found.cells[0] = std::string(400, 'n') + ".txt";
-  found.cells[1] = deep;
-  found.iconIndex = 7;
-  const int row = port.AppendRow(found);
-  port.ShowAppendedRows();
-  EXPECT_EQ(port.Cell(row, 1), deep);
-  EXPECT_EQ(ShownText(host.list(), row, 1), deep);
-  EXPECT_EQ(ShownText(host.list(), row, 0), found.cells[0]);
+  std::string deep = "X:\\";
+  FolderId folder = kRootFolder;
+  for (int i = 0; deep.size() < 3000; ++i) {
+    const std::string name = "フォルダ" + std::to_string(i);
+    folder = host.store.Folders().Add(folder, name);
+    deep += (i ? "\\" : "") + name;
+  }
+  FoundEntry found;
+  found.name = std::string(400, 'n') + ".txt";
+  found.parent = folder;
+  found.type = host.store.InternType("text", 7);
+  found.state = {RecoverState::Partial, 300, false, false, 1000};
+  host.store.Append(found);
+  host.ShowAll();
+  EXPECT_EQ(ShownText(host.list(), 0, kColFolder), deep);
+  EXPECT_EQ(ShownText(host.list(), 0, kColName), found.name);
+  EXPECT_EQ(ShownText(host.list(), 0, kColState), StateShownText(found.state));
   LVITEMW item{};
   item.mask = LVIF_IMAGE;
-  item.iItem = row;
+  item.iItem = 0;
   ASSERT_TRUE(SendMessageW(host.list(), LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)));
   EXPECT_EQ(item.iImage, 7);
-  EXPECT_EQ(port.RowCount(), 1);
-  port.DeleteAll();
-  EXPECT_EQ(port.RowCount(), 0);
-  EXPECT_EQ(ShownCount(host.list()), 0);
-  EXPECT_EQ(port.Cell(0, 0), "");
 }
 
-TEST(ListViewPort, SelectionFollowsItsRowsThroughSortsAndDeletes) {
+TEST(ListViewPort, ANewScanReplacesTheRowsAndNoOldRowReadsTheNewStore) {
   Host host;
-  ListViewPort port(host.view());
-  const char* sizes[] = {"         30", "          5", "        400", "", "         12"};
-  const char* names[] = {"c.txt", "a.txt", "E.txt", "folder", "b.txt"};
-  for (int i = 0; i < 5; ++i) port.AppendRow(NamedRow(names[i], sizes[i]));
-  port.ShowAppendedRows();
+  for (const char* name : {"old one", "old two"}) host.Add(name);
+  host.ShowAll();
+  SetSelected(host.list(), 1, true);
+  host.RunWorker([&] {
+    // The next scan clears the store and lists anew; until the view hears
+    // of it, the rows it still shows have nothing to read (their indices
+    // are another scan's).
+    host.store.Clear();
+    host.Add("new");
+    host.RunOnUiThread([&] {
+      EXPECT_EQ(ShownCount(host.list()), 2);
+      EXPECT_EQ(ShownText(host.list(), 0, kColName), "");
+      EXPECT_EQ(ShownText(host.list(), 1, kColName), "");
+    });
+    host.ShowAll();
+  });
+  EXPECT_EQ(ShownNames(host.list()), (std::vector<std::string>{"new"}));
+  EXPECT_EQ(ChoiceNames(host.store, host.port.Choice()), (std::vector<std::string>{"new"}));
+  host.RunWorker([&] {
+    host.store.Clear();
+    host.port.ShowEntries(0);
+  });
+  EXPECT_EQ(ShownCount(host.list()), 0);
+  EXPECT_TRUE(host.port.Choice().listed.empty());
+}
+
+TEST(ListViewPort, SelectionFollowsItsEntriesThroughSortsAndRemovals) {
+  Host host;
+  const size_t c = host.Add("c.txt", 30);
+  const size_t a = host.Add("a.txt", 5);
+  host.Add("E.txt", 400);
+  host.Add("folder", 0, true);
+  host.Add("b.txt", 12);
+  host.ShowAll();
   SetSelected(host.list(), 0, true);  // c.txt
   SetSelected(host.list(), 2, true);  // E.txt
-  const std::vector<ListedRow> before = port.Snapshot();
+  SetState(host.list(), 2, LVIS_FOCUSED, LVIS_FOCUSED);
 
-  // Largest first, folders last; the selection moved with c.txt and E.txt.
-  host.view().SortBy(3, false);
+  // Largest first, by number, folders last; the selection and the focus
+  // moved with c.txt and E.txt.
+  host.view().SortBy(kColSize, false);
   const std::vector<std::string> bySize = {"E.txt*", "c.txt*", "b.txt", "a.txt", "folder"};
   EXPECT_EQ(ShownNames(host.list()), bySize);
-  EXPECT_EQ(SnapshotNames(port), bySize);
-  EXPECT_EQ(port.NextSelected(-1), 0);
-  EXPECT_EQ(port.NextSelected(0), 1);
+  EXPECT_EQ(ChoiceNames(host.store, host.port.Choice()), bySize);
+  EXPECT_EQ(SendMessageW(host.list(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED), 0);
 
-  host.view().SortBy(0, true);  // by name, without regard to case
-  EXPECT_EQ(SnapshotNames(port), (std::vector<std::string>{"a.txt", "b.txt", "c.txt*", "E.txt*", "folder"}));
-  const std::vector<ListedRow> sorted = port.Snapshot();
-  for (const ListedRow& row : sorted) {
-    for (const ListedRow& old : before) {
-      if (old.cells == row.cells) {
-        EXPECT_EQ(old.id, row.id) << row.cells[0];
-      }
-    }
-  }
+  host.view().SortBy(kColName, true);  // without regard to case
+  EXPECT_EQ(ChoiceNames(host.store, host.port.Choice()),
+            (std::vector<std::string>{"a.txt", "b.txt", "c.txt*", "E.txt*", "folder"}));
 
-  // A worker deletes rows by their ids from the snapshot it took before the
-  // sorts; the others keep their places and their selection.
+  // A wipe on the worker removes entries; the others keep their order and
+  // their selection.
   host.RunWorker([&] {
-    EXPECT_TRUE(port.DeleteRowById(before[0].id));   // c.txt, selected
-    EXPECT_TRUE(port.DeleteRowById(before[1].id));   // a.txt
-    EXPECT_FALSE(port.DeleteRowById(before[1].id));  // gone already
-    EXPECT_FALSE(port.DeleteRowById(-5));
+    host.store.Remove(c);
+    host.port.ShowEntries(4);
+    host.store.Remove(a);
+    host.port.ShowEntries(3);
+    EXPECT_EQ(ChoiceNames(host.store, host.port.Choice()), (std::vector<std::string>{"b.txt", "E.txt*", "folder"}));
   });
   EXPECT_EQ(ShownNames(host.list()), (std::vector<std::string>{"b.txt", "E.txt*", "folder"}));
-  EXPECT_EQ(SnapshotNames(port), (std::vector<std::string>{"b.txt", "E.txt*", "folder"}));
-  port.DeleteRow(0);
-  EXPECT_EQ(SnapshotNames(port), (std::vector<std::string>{"E.txt*", "folder"}));
 
   // All rows selected stay all selected.
   SetSelected(host.list(), -1, true);
-  host.view().SortBy(0, false);
-  EXPECT_EQ(SnapshotNames(port), (std::vector<std::string>{"folder*", "E.txt*"}));
+  host.view().SortBy(kColName, false);
+  EXPECT_EQ(ChoiceNames(host.store, host.port.Choice()), (std::vector<std::string>{"folder*", "E.txt*", "b.txt*"}));
 }
 
 TEST(ListViewPort, RenameWritesTheStore) {
   Host host;
   ShowWindow(host.window(), SW_SHOW);
-  ListViewPort port(host.view());
-  for (const char* name : {"b.txt", "a.txt"}) port.AppendRow(NamedRow(name, ""));
-  host.view().SortBy(0, true);
+  const size_t b = host.Add("b.txt", 7);
+  host.Add("a.txt");
+  host.ShowAll();
+  host.view().SortBy(kColName, true);
   const auto edit = [&](int row, const std::wstring& text, WPARAM key) {
     SetFocus(host.list());
     HWND box = reinterpret_cast<HWND>(SendMessageW(host.list(), LVM_EDITLABELW, static_cast<WPARAM>(row), 0));
@@ -314,12 +372,47 @@ TEST(ListViewPort, RenameWritesTheStore) {
     SetWindowTextW(box, text.c_str());
     SendMessageW(box, WM_KEYDOWN, key, 1);
   };
+  const FoundEntry before = host.store.Get(b);
   edit(1, L"名前.txt", VK_RETURN);  // b.txt, second after the sort
-  EXPECT_EQ(port.Cell(1, 0), "名前.txt");
-  EXPECT_EQ(ShownText(host.list(), 1, 0), "名前.txt");
-  EXPECT_EQ(port.Snapshot()[1].cells[1], "X:\\folder of b.txt");  // only the name changes
+  EXPECT_EQ(ShownText(host.list(), 1, kColName), "名前.txt");
+  FoundEntry renamed = host.store.Get(b);
+  EXPECT_EQ(renamed.name, "名前.txt");
+  renamed.name = before.name;  // only the name changes
+  EXPECT_EQ(renamed.parent, before.parent);
+  EXPECT_EQ(renamed.size, before.size);
+  EXPECT_EQ(renamed.key, before.key);
   edit(0, L"other.txt", VK_ESCAPE);  // a cancelled edit keeps the name
-  EXPECT_EQ(port.Cell(0, 0), "a.txt");
+  EXPECT_EQ(ShownText(host.list(), 0, kColName), "a.txt");
+  EXPECT_EQ(host.store.Get(1).name, "a.txt");
+}
+
+TEST(ListViewPort, TypingFindsANameInTheOrderShown) {
+  Host host;
+  for (const char* name : {"bravo", "Alpha", "brass", "charlie"}) host.Add(name);
+  host.ShowAll();
+  host.view().SortBy(kColName, false);  // charlie, bravo, brass, Alpha
+  const auto find = [&](const wchar_t* text, int start, UINT flags) {
+    LVFINDINFOW info{};
+    info.flags = flags;
+    info.psz = text;
+    return static_cast<int>(
+        SendMessageW(host.list(), LVM_FINDITEMW, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(&info)));
+  };
+  const struct {
+    const wchar_t* text;
+    int start;
+    UINT flags;
+    int place;
+  } cases[] = {
+      {L"BR", -1, LVFI_PARTIAL | LVFI_STRING, 1},           // the first shown, whatever the case
+      {L"br", 3, LVFI_PARTIAL | LVFI_STRING | LVFI_WRAP, 1},  // round the end
+      {L"br", 3, LVFI_PARTIAL | LVFI_STRING, -1},
+      {L"brass", -1, LVFI_STRING, 2},                       // a whole name
+      {L"bra", -1, LVFI_STRING, -1},
+      {L"alpha", -1, LVFI_STRING, 3},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(find(c.text, c.start, c.flags), c.place) << Narrow(c.text) << " from " << c.start;
 }
 
 TEST(WindowProgress, ManyStepsFromAWorkerEndOnTheExactPosition) {
