@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
 
   Counter directory;
   start = std::chrono::steady_clock::now();
-  exfat.ScanDirectories(directory, nullptr);
+  FolderTable folders;
+  exfat.ScanDirectories(directory, folders, nullptr);
   const double directoryTime = Seconds(start);
 
   uint64_t freeClusters = 0;

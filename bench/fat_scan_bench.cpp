@@ -10,7 +10,8 @@
 
 #include "ui/event_messages.h"
 #include "fat/fat_drive.h"
-#include "scan/fat_rows.h"
+#include "fat/fat_file_system.h"
+#include "found/found_store.h"
 #include "ui/memory_ports.h"
 
 using namespace tovane;
@@ -21,15 +22,19 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// The entries a scan finds, as the session takes them into its store.
+struct Entries : FatEntrySink {
+  FoundStore store;
+  void OnEntry(const FatEntry& entry) override { store.Append(FatFoundEntry(entry)); }
+  int Count() const { return static_cast<int>(store.Size()); }
+};
+
 struct Rig {
-  MemoryFoundList list;
-  MemoryText count;
   MemoryProgress progress;
   ScriptedMessages messages;
   EventMessages events{&messages};
   CFATDrive drive;
-  RowAppender rows{list, count};
-  FatRowSink sink{rows, "", FatDriveRoot(24)};
+  Entries sink;
 };
 
 }  // namespace
@@ -60,19 +65,19 @@ int main(int argc, char** argv) {
   const double load = Seconds(start);
 
   start = std::chrono::steady_clock::now();
-  rig.drive.ScanDirectories(rig.sink);
+  rig.drive.ScanDirectories(rig.sink, rig.sink.store.Folders());
   const double directory = Seconds(start);
-  const int directoryRows = rig.list.RowCount();
+  const int directoryRows = rig.sink.Count();
 
   uint64_t freeClusters = 0;
   for (uint32_t c = 2; c <= rig.drive.LastCluster(); ++c) freeClusters += rig.drive.Fat().IsFree(c) ? 1 : 0;
   const double freeMiB = static_cast<double>(freeClusters) * rig.drive.BytesPerCluster() / (1 << 20);
 
-  rig.list.DeleteAll();
+  rig.sink.store.Clear();
   start = std::chrono::steady_clock::now();
   rig.drive.ScanFreeClusters(rig.sink);
   const double freeScan = Seconds(start);
-  const int freeRows = rig.list.RowCount();
+  const int freeRows = rig.sink.Count();
 
   std::printf("volume             %s, %u clusters of %u bytes, FAT %u sectors\n",
               rig.drive.IsFat12() ? "FAT12" : rig.drive.IsFat16() ? "FAT16" : "FAT32", rig.drive.LastCluster() - 1,
@@ -84,12 +89,12 @@ int main(int argc, char** argv) {
 
   if (single) {
     // The same clusters read one per request.
-    rig.list.DeleteAll();
+    rig.sink.store.Clear();
     start = std::chrono::steady_clock::now();
     for (uint32_t c = 2; c <= rig.drive.LastCluster(); ++c)
       if (rig.drive.Fat().IsFree(c) && !rig.drive.ScanFreeCluster(c, rig.sink)) break;
     const double perCluster = Seconds(start);
-    std::printf("  one read/cluster %8.3f s  %d rows  %.0f MiB/s\n", perCluster, rig.list.RowCount(),
+    std::printf("  one read/cluster %8.3f s  %d rows  %.0f MiB/s\n", perCluster, rig.sink.Count(),
                 freeMiB / perCluster);
   }
   return 0;

@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "rows/row_format.h"
-#include "rows/row_keys.h"
+#include "session/name_filter.h"
+#include "session/type_lookup.h"
 
 namespace tovane::bench {
 namespace {
@@ -41,28 +41,34 @@ uint64_t Mix(uint64_t x) {
 
 const char* Word(uint64_t x) { return kWords[x % kWords.size()]; }
 
-// Folder f's path below the root: its parent's (f / 8), then a name of its
-// own; folder 0 is the root.
-std::string FolderPath(uint32_t folder) {
-  if (folder == 0) return ".";
-  std::string path;
-  // At most log8(65536) + 1 levels.
-  for (uint32_t f = folder; f != 0; f /= kFolderBranching) {
-    const uint64_t h = Mix(f);
-    std::string part = Word(h);
-    if (h % 3 == 0) part.append(" ").append(std::to_string(f % 1000));
-    if (!path.empty()) part.append("\\").append(path);
-    path = std::move(part);
-  }
-  return path;
+// Folder f's name: a word, now and then with a number.
+std::string FolderName(uint32_t folder) {
+  const uint64_t h = Mix(folder);
+  std::string part = Word(h);
+  if (h % 3 == 0) part.append(" ").append(std::to_string(folder % 1000));
+  return part;
 }
 
 }  // namespace
 
-FoundRow SyntheticRows::Row(uint64_t n) {
+SyntheticRows::SyntheticRows(FoundStore& store) : store_(store), folders_(kFolders, kNoFolder) {
+  folders_[0] = kRootFolder;
+}
+
+// Folder f lies in folder f / 8; folder 0 is the root.
+FolderId SyntheticRows::Folder(uint32_t folder) {
+  if (folders_[folder] == kNoFolder) folders_[folder] = store_.Folders().Add(Folder(folder / kFolderBranching), FolderName(folder));
+  return folders_[folder];
+}
+
+void SyntheticRows::Fill(uint64_t count) {
+  for (uint64_t n = 0; n < count; ++n) store_.Append(Row(n));
+}
+
+FoundEntry SyntheticRows::Row(uint64_t n) {
   const uint64_t h = Mix(n);
   const uint64_t g = Mix(h);
-  detail_.Clear();
+  FoundEntry e;
   const bool folder = h % 10 == 0;
   std::string name = Word(h >> 8);
   const uint64_t suffix = (h >> 16) % 4;
@@ -70,27 +76,34 @@ FoundRow SyntheticRows::Row(uint64_t n) {
   if (suffix >= 2) name.append(" (").append(std::to_string((h >> 20) % 50)).append(")");
   if (!folder) {
     int pick = static_cast<int>((g >> 8) % 96);
-    size_t e = 0;
-    while (e + 1 < kExtensions.size() && pick >= kExtensions[e].weight) pick -= kExtensions[e++].weight;
-    name += kExtensions[e].text;
+    size_t k = 0;
+    while (k + 1 < kExtensions.size() && pick >= kExtensions[k].weight) pick -= kExtensions[k++].weight;
+    name += kExtensions[k].text;
     // Sizes spread over every order of magnitude up to 4 GiB.
     const uint32_t bits = static_cast<uint32_t>((g >> 16) % 33);
-    detail_.size = bits == 0 ? 0 : (g >> 24) & ((uint64_t{1} << bits) - 1);
+    e.size = bits == 0 ? 0 : (g >> 24) & ((uint64_t{1} << bits) - 1);
   }
-  detail_.name = std::move(name);
-  detail_.path = FolderPath(static_cast<uint32_t>(g % kFolders));
-  detail_.modificationTime = kFirstTime + Mix(g) % kTimeSpan;
-  detail_.dosAttributes = (g >> 40) % 16 == 0 ? 0x22u : 0x20u;  // archive, now and then hidden
-  detail_.nameFlags = folder ? kNameFlagDirectory : 0;
+  e.isFolder = folder;
+  // One record in ten is a deleted entry: record numbers grow by about ten.
+  e.key = NtfsRecordKey{16 + n * 10 + h % 10, 1};
+  e.parent = Folder(static_cast<uint32_t>(g % kFolders));
+  if (folder) e.self = store_.Folders().Add(e.parent, name);
+  const uint64_t time = kFirstTime + Mix(g) % kTimeSpan;
+  e.times = {FoundTime::FromFileTime(time - 1000000000), FoundTime::FromFileTime(time), FoundTime::FromFileTime(time),
+             FoundTime::FromFileTime(time)};
+  e.attributes = ((g >> 40) % 16 == 0 ? 0x22u : 0x20u) | (folder ? kAttrNameDirectory : 0);  // archive, now and then hidden
   // States as a used volume has them: most data still there, a quarter
   // taken by later files, some partly.
-  const uint64_t bytes = folder ? 4096 : detail_.size;
+  const uint64_t bytes = folder ? 4096 : e.size;
   const uint64_t pick = (g >> 44) % 20;
-  if (pick >= 15) detail_.recoverability = {RecoverState::Overwritten, bytes, false, false, bytes};
-  else if (pick >= 12) detail_.recoverability = {RecoverState::Partial, bytes / 3, false, false, bytes};
-  else detail_.recoverability = {RecoverState::Intact, 0, false, false, bytes};
-  // One record in ten is a deleted entry: record numbers grow by about ten.
-  return maker_.Ntfs(detail_, NtfsRowKeys{static_cast<uint32_t>(kFirstUserRecord + n * 10 + h % 10)});
+  if (pick >= 15) e.state = {RecoverState::Overwritten, bytes, false, false, bytes};
+  else if (pick >= 12) e.state = {RecoverState::Partial, bytes / 3, false, false, bytes};
+  else e.state = {RecoverState::Intact, 0, false, false, bytes};
+  static TypeLookup types;
+  const FileTypeInfo& type = folder ? TypeLookup::ForFolder() : types.ForFile(name);
+  e.type = store_.InternType(type.typeName, type.iconIndex);
+  e.name = std::move(name);
+  return e;
 }
 
 }  // namespace tovane::bench

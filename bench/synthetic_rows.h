@@ -1,28 +1,30 @@
 #pragma once
-// Made-up rows as a normal scan of a large NTFS volume lists them, for the
-// list benchmarks: names of many kinds (a few Japanese), a folder tree of
-// 65,536 folders up to seven deep, sizes from empty to gigabytes, dates over
-// twenty years, one row in ten a folder, record numbers as keys. Each is
-// made by the scan's own RowMaker, so its texts are what a scan writes.
-// Row n is the same on every call and every machine.
+// Made-up entries as a normal scan of a large NTFS volume lists them, for
+// the list benchmarks: names of many kinds (a few Japanese), a folder tree
+// of 65,536 folders up to seven deep, sizes from empty to gigabytes, times
+// over twenty years, one entry in ten a folder, record numbers as keys.
+// Entry n is the same on every call and every machine.
 
 #include <cstdint>
-#include <string>
+#include <vector>
 
-#include "ntfs/file_detail.h"
-#include "rows/row_maker.h"
-#include "ui/found_list.h"
+#include "found/found_store.h"
 
 namespace tovane::bench {
 
 class SyntheticRows {
  public:
-  SyntheticRows() : maker_("C:\\") {}
-  FoundRow Row(uint64_t n);
+  // The entries' folders and types go into `store`.
+  explicit SyntheticRows(FoundStore& store);
+  FoundEntry Row(uint64_t n);
+  // Appends entries 0 .. count - 1.
+  void Fill(uint64_t count);
 
  private:
-  RowMaker maker_;
-  FileDetail detail_;
+  FolderId Folder(uint32_t folder);
+
+  FoundStore& store_;
+  std::vector<FolderId> folders_;
 };
 
 }  // namespace tovane::bench

@@ -36,11 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (loaded != kOk) return 0;
 
   Collect found;
-  exfat.ScanDirectories(found, nullptr);
+  FolderTable folders;
+  exfat.ScanDirectories(found, folders, nullptr);
   exfat.ScanFreeClusters(found, nullptr);
   CountingSink sink;
   for (const auto& e : found.entries) {
-    FUZZ_CHECK(!e.name.empty() && IsValidUtf8(e.name) && IsValidUtf8(e.folder));
+    FUZZ_CHECK(!e.name.empty() && IsValidUtf8(e.name));
+    FUZZ_CHECK(e.parent < folders.Size() && IsValidUtf8(folders.Path(e.parent, {"?", "?"})));
     FUZZ_CHECK(exfat.IsHeapCluster(e.firstCluster) && exfat.IsHeapCluster(e.setCluster));
     FUZZ_CHECK(e.setOffset % 32 == 0 && e.setOffset < exfat.BytesPerCluster());
     FUZZ_CHECK(e.validDataLength <= e.dataLength);

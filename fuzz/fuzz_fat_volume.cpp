@@ -1,8 +1,8 @@
 // A FAT12, FAT16 or FAT32 volume: the input is the start of the volume
 // (boot sector, FATs, root, some clusters), the rest of a 4 MiB volume reads
 // as zeros. The drive loads its FAT, runs the directory scan and the
-// free-cluster scan into rows as the scan worker does, and every file row is
-// recovered into a counting destination as the FAT recovery copies it.
+// free-cluster scan into found entries as the session does, and every file
+// is recovered into a counting destination as the FAT recovery copies it.
 
 #include <vector>
 
@@ -10,9 +10,7 @@
 #include "fat/fat_drive.h"
 #include "fuzz_support.h"
 #include "platform/text.h"
-#include "rows/row_keys.h"
-#include "rows/row_read.h"
-#include "scan/fat_rows.h"
+#include "fat/fat_file_system.h"
 #include "ui/memory_ports.h"
 
 using namespace tovane;
@@ -22,8 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto volume = std::make_shared<InputVolume>(std::span<const uint8_t>(data, size));
   AnsweringMessages messages;
   EventMessages events(&messages);
-  MemoryFoundList list;
-  MemoryText count;
   MemoryProgress progress;
   CFATDrive drive;
   g_stopScan = false;
@@ -36,36 +32,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(drive.LastCluster() < drive.Fat().EntryCount() || drive.LastCluster() == 0);
 
   // The directory scan, then the free-cluster scan.
-  RowAppender appender(list, count);
-  FatRowSink sink(appender, "", FatDriveRoot(24));
-  drive.ScanDirectories(sink);
-  drive.ScanFreeClusters(sink);
-  const auto rows = list.Rows();
-  FUZZ_CHECK(static_cast<int>(rows.size()) == appender.Count());
-  for (const auto& row : rows) {
-    const auto& c = row.cells;
-    FUZZ_CHECK(!c[kColName].empty() && IsValidUtf8(c[kColName]) && IsValidUtf8(c[kColFolder]));
-    FatRowKeys keys;
-    FUZZ_CHECK(DecodeKeys(c, &keys));
-    FUZZ_CHECK(drive.IsDataCluster(keys.firstCluster));
-    if (keys.inFreeCluster) {
-      // A free-cluster row: the cluster and the slot it was found in.
-      FUZZ_CHECK(drive.IsDataCluster(keys.slotCluster));
-      FUZZ_CHECK(keys.slotOffset % 32 == 0 && keys.slotOffset < drive.BytesPerCluster());
+  struct Collect : FatEntrySink {
+    std::vector<FoundEntry> entries;
+    void OnEntry(const FatEntry& entry) override { entries.push_back(FatFoundEntry(entry)); }
+  } found;
+  FolderTable folders;
+  drive.ScanDirectories(found, folders);
+  drive.ScanFreeClusters(found);
+  for (const FoundEntry& e : found.entries) {
+    FUZZ_CHECK(!e.name.empty() && IsValidUtf8(e.name));
+    FUZZ_CHECK(e.parent < folders.Size() && IsValidUtf8(folders.Path(e.parent, {"?", "?"})));
+    if (const auto* k = std::get_if<FatEntryKey>(&e.key)) {
+      FUZZ_CHECK(drive.IsDataCluster(k->firstCluster));
+      FUZZ_CHECK(k->entryOffset % 32 == 0);
+    } else {
+      // A free-cluster find: the cluster and the slot it was found in.
+      const auto& slot = std::get<FatFreeSlotKey>(e.key);
+      FUZZ_CHECK(drive.IsDataCluster(slot.firstCluster) && drive.IsDataCluster(slot.slotCluster));
+      FUZZ_CHECK(slot.slotOffset % 32 == 0 && slot.slotOffset < drive.BytesPerCluster());
     }
   }
 
   // Recovery of every file row, until the destination is full.
   CountingSink out;
-  for (const auto& row : rows) {
+  for (const FoundEntry& e : found.entries) {
     if (out.Full()) break;
-    const auto fileSize = RowSize(row.cells);
-    if (!fileSize || *fileSize == 0) continue;
-    FatRowKeys keys;
-    if (!DecodeKeys(row.cells, &keys)) continue;
+    if (e.isFolder || e.size == 0) continue;
+    const auto* k = std::get_if<FatEntryKey>(&e.key);
+    const uint32_t first = k ? k->firstCluster : std::get<FatFreeSlotKey>(e.key).firstCluster;
     out.NextFile();
-    const Result code = drive.CopyClusters(out, keys.firstCluster, *fileSize, &progress);
-    if (code == kOk) FUZZ_CHECK(out.Position() == *fileSize);
+    const Result code = drive.CopyClusters(out, first, e.size, &progress);
+    if (code == kOk) FUZZ_CHECK(out.Position() == e.size);
   }
   return 0;
 }

@@ -33,18 +33,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The normal scan, as the scan worker runs it.
   struct Listed : DeletedRecordSink {
-    NameFilter all;
+    FolderTable folders;
     uint32_t last = 15;
     std::vector<std::pair<uint32_t, FileDetail>> rows;
     void OnRecord(uint32_t index, const FileDetail& detail) override {
       FUZZ_CHECK(index > last);  // in record order, each once
       last = index;
       FUZZ_CHECK(!detail.inUse);
-      FUZZ_CHECK(IsValidUtf8(detail.name) && IsValidUtf8(detail.path));
-      if (NtfsEntryListed(detail.name, detail.IsFolder(), detail.size, true, all)) rows.emplace_back(index, detail);
+      FUZZ_CHECK(IsValidUtf8(detail.name));
+      // Every record lies in a folder of the table, no deeper than a walk.
+      FUZZ_CHECK(detail.parent < folders.Size());
+      FUZZ_CHECK(detail.self == kNoFolder || detail.self < folders.Size());
+      FUZZ_CHECK(IsValidUtf8(folders.Path(detail.parent, {"?", "?"})));
+      if (!detail.name.empty()) rows.emplace_back(index, detail);
     }
   } found;
-  const int scanned = drive.ScanDeleted(found, nullptr, nullptr);
+  const int scanned = drive.ScanDeleted(found, found.folders, nullptr, nullptr);
   FUZZ_CHECK(scanned == kOk || scanned == kResultMftUnreadable);
   FUZZ_CHECK(wait.openCount() == 0);
   const auto& listed = found.rows;

@@ -9,6 +9,7 @@
 #include "cli/volume_texts.h"
 #include "cli/volumes_command.h"
 #include "disk/disk_layout.h"
+#include "finding/registry.h"
 #include "fuzz_support.h"
 #include "platform/text.h"
 
@@ -18,7 +19,7 @@ using namespace tovane::fuzz;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto disk = std::make_shared<InputVolume>(std::span<const uint8_t>(data, size));
   DiskLayout layout;
-  FUZZ_CHECK(ReadDiskLayout(disk, &layout) == kOk);
+  FUZZ_CHECK(ReadDiskLayout(disk, ProbeFileSystem, &layout) == kOk);
   FUZZ_CHECK(layout.sectorSize == 512 || layout.sectorSize == 4096);
   if (layout.table == TableKind::None) FUZZ_CHECK(layout.partitions.size() == 1 && layout.partitions[0].start == 0);
   // Four primaries, the logical ones of the chains, or a 1 MiB entry array.

@@ -39,7 +39,7 @@ fs::path g_work;
 class FixedDrive : public DrivePort {
  public:
   explicit FixedDrive(std::string path) : path_(std::move(path)) {}
-  DriveChoice SelectedDrive() override { return DriveChoice{false, "X", path_, false}; }
+  DriveChoice SelectedDrive() override { return DriveChoice{false, SourceChoice{"X", path_, false}}; }
 
  private:
   std::string path_;

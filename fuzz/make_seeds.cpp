@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fat/boot_sector.h"
+#include "session/saved_scan.h"
 #include "disk_builder.h"
 #include "fat/dir_entry.h"
 #include "exfat_image_builder.h"
@@ -382,6 +383,29 @@ int main(int argc, char** argv) {
   }
 
   Seed("fuzz_exfat_volume", "hand-exfat", HandExfat());
+  {
+    // A saved scan of a folder and two entries.
+    FoundStore store;
+    store.SetVolume({"D:\\", FileSystemKind::Fat32});
+    const FolderId folder = store.Folders().Add(kRootFolder, "DCIM");
+    FoundEntry e;
+    e.key = FatEntryKey{5, 4096 + 64, 3, 2};
+    e.parent = folder;
+    e.name = "IMG_0001.JPG";
+    e.size = 123456;
+    e.times.modified = FoundTime::FromDos(0x56E4, 0x4A60, 150, 0x80 | 36);
+    e.state = {RecoverState::Partial, 4096, true, false, 126976};
+    e.type = store.InternType("JPEG image", 3);
+    store.Append(e);
+    e.key = NtfsFoundRecordKey{77, 2, 9};
+    e.isFolder = true;
+    e.self = store.Folders().Add(folder, "Trip");
+    store.Append(e);
+    SavedScanHeader header;
+    header.source = SourceChoice{"D", "/dev/sdb1", false, 1048576, 0};
+    header.volume = store.Volume();
+    Seed("fuzz_saved_scan", "two-entries", WriteSavedScan(header, store));
+  }
   Seed("fuzz_recovery_command", "hand-exfat", HandExfat());
   // Partition tables laid out by hand: an MBR with a chain of logical
   // partitions, GPTs of 512- and 4096-byte sectors.

@@ -49,7 +49,7 @@ class Writer {
 class Cursor {
  public:
   explicit Cursor(std::span<const uint8_t> bytes) : reader_(bytes) {}
-  bool ok() const { return reader_.ok(); }
+  bool ok() const { return reader_.ok() && !bad_; }
   uint64_t Left() const { return at_ <= reader_.size() ? reader_.size() - at_ : 0; }
   uint8_t U8() { return Step(reader_.U8(at_), 1); }
   uint32_t U32() { return Step(reader_.U32(at_), 4); }
@@ -64,10 +64,12 @@ class Cursor {
     const auto bytes = Raw(length);
     return std::string(bytes.begin(), bytes.end());
   }
+  // A form no time has is refused (ok() turns false).
   FoundTime Time() {
     FoundTime t;
     const uint8_t form = U8();
-    t.form = form <= static_cast<uint8_t>(FoundTime::Form::Dos) ? static_cast<FoundTime::Form>(form) : FoundTime::Form::None;
+    if (form > static_cast<uint8_t>(FoundTime::Form::Dos)) bad_ = true;
+    t.form = static_cast<FoundTime::Form>(form <= static_cast<uint8_t>(FoundTime::Form::Dos) ? form : 0);
     t.centiseconds = U8();
     t.offset = U8();
     t.value = U64();
@@ -82,6 +84,7 @@ class Cursor {
   }
   LeReader reader_;
   size_t at_ = 0;
+  bool bad_ = false;
 };
 
 bool ReadHeader(Cursor& in, SavedScanHeader* header) {
@@ -92,14 +95,17 @@ bool ReadHeader(Cursor& in, SavedScanHeader* header) {
   h.source.letter = in.Str();
   h.source.offset = in.U64();
   h.source.size = in.U64();
-  h.source.isSystemDrive = in.U8() != 0;
+  const uint8_t systemDrive = in.U8();
+  h.source.isSystemDrive = systemDrive != 0;
   h.identity.size = in.U64();
   h.identity.serial = in.U64();
   const auto hash = in.Raw(32);
   if (in.ok()) std::memcpy(h.identity.bootHash.data(), hash.data(), 32);
   const uint8_t kind = in.U8();
   h.volume.driveRoot = in.Str();
-  if (!in.ok() || kind > kLastFileSystem) return false;
+  // Every value as the writer writes it: a file is read whole and exact,
+  // or not at all.
+  if (!in.ok() || kind > kLastFileSystem || systemDrive > 1) return false;
   h.volume.fileSystem = static_cast<FileSystemKind>(kind);
   *header = std::move(h);
   return true;
@@ -217,7 +223,8 @@ bool ReadSavedScan(std::span<const uint8_t> bytes, SavedScanHeader* header, Foun
     e.parent = in.U32();
     e.self = in.U32();
     e.name = in.Str();
-    e.isFolder = (in.U8() & 1) != 0;
+    const uint8_t flags = in.U8();
+    e.isFolder = flags == 1;
     e.size = in.U64();
     e.times.created = in.Time();
     e.times.modified = in.Time();
@@ -233,7 +240,8 @@ bool ReadSavedScan(std::span<const uint8_t> bytes, SavedScanHeader* header, Foun
     e.state.overwrittenBytes = in.U64();
     e.state.dataBytes = in.U64();
     e.type = in.U32();
-    if (!in.ok() || kind > kLastKind || state > 3 || !Unpack(key, &e.key) || e.parent >= folderCount ||
+    if (!in.ok() || kind > kLastKind || state > 3 || flags > 1 || stateFlags > 3 || !Unpack(key, &e.key) ||
+        !(Pack(e.key) == key) || e.parent >= folderCount ||
         (e.self != kNoFolder && e.self >= folderCount) || (types > 0 ? e.type >= types : e.type != 0))
       return fail();
     store->Append(e);

@@ -64,6 +64,8 @@ class Session {
   // The engine the last scan read through; null before a scan or after one
   // that failed to open the volume.
   FileSystemEngine* Engine() { return engine_.get(); }
+  // The volume the engine reads through (opened read-only), or null.
+  const VolumeHandle& ReadVolume() const { return volume_; }
   // Forgets the open volume (the window is closing).
   void Close();
 

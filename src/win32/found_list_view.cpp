@@ -125,7 +125,7 @@ bool FoundListView::Sync() {
 
 void FoundListView::SyncSoon() {
   const auto now = Clock::now();
-  if (true || now >= nextSync_) {
+  if (now >= nextSync_) {
     SyncNow();
     return;
   }

@@ -56,6 +56,7 @@ class MainDialog : public Dialog {
   // a scan would); null before the window is made.
   FoundListPort* FoundRows();
   CTovaneDlg* Commands() { return commands_.get(); }
+  const FoundListView* ListView() const { return listView_.get(); }
 
  protected:
   bool OnInitDialog() override;

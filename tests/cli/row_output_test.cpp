@@ -2,74 +2,116 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <initializer_list>
 #include <sstream>
 #include <vector>
 
+#include "cli/output_text.h"
 #include "ui/string_table.h"
 
 namespace tovane::cli {
 namespace {
 
-using Cells = RowCells;
+// 2023-07-04 09:05:14 as FAT stores it.
+const FoundTime kWritten = FoundTime::FromDos((43 << 9) | (7 << 5) | 4, (9 << 11) | (5 << 5) | 7);
 
-// The rows as a list's store holds them.
-class Rows {
+// The entries as a scan of a FAT16 volume lists them.
+class Entries {
  public:
-  Rows(std::initializer_list<Cells> rows) {
-    for (const Cells& cells : rows) store_.Append(FoundRow{cells, 0});
+  Entries() { store_.SetVolume({"X:\\", FileSystemKind::Fat16}); }
+  FolderId Folder(FolderId parent, const std::string& name) { return store_.Folders().Add(parent, name); }
+  Entries& Add(const std::string& name, FolderId folder, uint64_t size, Recoverability state = {},
+               const std::string& type = "t", uint8_t notes = 0) {
+    FoundEntry e;
+    e.key = FatEntryKey{static_cast<uint32_t>(5 + count_++), 0, 0, 0};
+    e.parent = folder;
+    e.name = name;
+    e.size = size;
+    e.times.modified = kWritten;
+    e.attributes = 0x20;
+    e.notes = notes;
+    e.state = state;
+    e.type = store_.InternType(type, 0);
+    store_.Append(e);
+    return *this;
   }
-  operator const RowStore&() const { return store_; }
+  const FoundStore& store() const { return store_; }
+  FoundStore& store() { return store_; }
 
  private:
-  RowStore store_;
+  FoundStore store_;
+  uint32_t count_ = 0;
 };
 
-TEST(RowOutputTest, TsvKeepsEveryTextAndTheHiddenKeys) {
+TEST(RowOutputTest, TsvKeepsEveryColumnTheKeysAndTheStateInWords) {
+  Entries e;
+  const FolderId docs = e.Folder(kRootFolder, "docs");
+  e.Add("報告書.txt", docs, 13, {}, "text").Add("tab\there", kRootFolder, 1, {RecoverState::Partial, 512, true, false, 1024}, "");
   std::ostringstream out;
-  WriteTsv(out, Rows{Cells{"報告書.txt", "X:\\docs", "text", "         13", "2023/07/04 09:05", "A", "25", "-1", "", "intact"},
-                      Cells{"tab\there", "X:\\", "", "          1", "2023/07/04 09:05", "", "26", "-1", "",
-                            "partial 512/1024 skipped"}});
+  WriteTsv(out, e.store());
   EXPECT_EQ(out.str(),
             "row\tファイル\tフォルダ\t種類\tサイズ\t更新日時\t属性\t\t\t\t状態\n"
-            "1\t報告書.txt\tX:\\docs\ttext\t         13\t2023/07/04 09:05\tA\t25\t-1\t\tintact\n"
-            "2\ttab\\there\tX:\\\t\t          1\t2023/07/04 09:05\t\t26\t-1\t\tpartial 512/1024 skipped\n");
+            "1\t報告書.txt\tX:\\docs\ttext\t13\t2023/07/04 09:05\tA\t5\t0\t\tintact\n"
+            "2\ttab\\there\tX:\\\t\t1\t2023/07/04 09:05\tA\t6\t0\t\tpartial 512/1024 skipped\n");
 }
 
-TEST(RowOutputTest, JsonIsValidUtf8WithEscapes) {
+TEST(RowOutputTest, JsonGivesValuesAsValues) {
+  Entries e;
+  e.Add("a\"b\\c\x01", kRootFolder, 5000000000ull).Add("bad\xFF", kRootFolder, 0);
+  FoundEntry folder = e.store().Get(0);
+  folder.isFolder = true;
+  folder.size = 0;
+  folder.name = "Folder";
+  folder.times.created = FoundTime::FromDos((43 << 9) | (7 << 5) | 4, 0, 150, 0x80 | 36);
+  e.store().Append(folder);
   std::ostringstream out;
-  WriteJson(out, Rows{Cells{"a\"b\\c\x01", "X:\\", "", "", "", "", "0", "-1", ""}, Cells{"bad\xFF", "", "", "", "", "", "", "", ""}});
+  WriteJson(out, e.store());
   const std::string json = out.str();
   EXPECT_NE(json.find("{\"row\": 1, \"name\": \"a\\\"b\\\\c\\u0001\", \"folder\": \"X:\\\\\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"name\": \"bad\xEF\xBF\xBD\""), std::string::npos) << json;
-  EXPECT_NE(json.find("\"key2\": \"-1\""), std::string::npos);
+  // Sizes are numbers, past 32 bits too; a folder has none.
+  EXPECT_NE(json.find("\"size\": 5000000000, \"date\": \"2023/07/04 09:05\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"size\": null"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"is_folder\": true"), std::string::npos);
+  // Times in ISO 8601, with their zone where the file system keeps one.
+  EXPECT_NE(json.find("\"created\": null, \"modified\": \"2023-07-04T09:05:14\", \"accessed\": null, \"changed\": null"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"created\": \"2023-07-04T00:00:01.5+09:00\""), std::string::npos) << json;
+  // The key names its kind and fields; the three old keys stay beside it.
+  EXPECT_NE(json.find("\"key\": {\"kind\": \"fat_entry\", \"first_cluster\": 5, \"entry_offset\": 0, \"folder_cluster\": 0, "
+                      "\"long_name_slots\": 0}"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"key1\": \"5\", \"key2\": \"0\", \"key3\": \"\""), std::string::npos);
+  Entries none;
   std::ostringstream empty;
-  WriteJson(empty, Rows{});
+  WriteJson(empty, none.store());
   EXPECT_EQ(empty.str(), "[]\n");
 }
 
 TEST(RowOutputTest, RowsWrittenWhileTheyComeAreWrittenAsAllAtOnce) {
-  const std::vector<Cells> cells = {
-      Cells{"a.txt", "X:\\", "t", "          1", "2023/07/04 09:05", "A", "5", "-1", "", "intact"},
-      Cells{"b\tc.txt", "X:\\docs", "t", "          2", "2023/07/04 09:05", "", "6", "-1", "", "overwritten 4096/4096"},
-      Cells{"d.txt", "X:\\docs", "t", "          3", "2023/07/04 09:05", "A", "7", "-1", "", "intact"}};
+  const auto fill = [](Entries& e) {
+    const FolderId docs = e.Folder(kRootFolder, "docs");
+    e.Add("a.txt", kRootFolder, 1)
+        .Add("b\tc.txt", docs, 2, {RecoverState::Overwritten, 4096, false, false, 4096})
+        .Add("d.txt", docs, 3);
+  };
   for (const RowWriter::Kind kind : {RowWriter::Kind::Tsv, RowWriter::Kind::Json}) {
     for (const bool recoverableOnly : {false, true}) {
-      RowStore all;
-      for (const Cells& row : cells) all.Append(FoundRow{row, 0});
+      Entries all;
+      fill(all);
       std::ostringstream whole;
-      (kind == RowWriter::Kind::Tsv ? WriteTsv : WriteJson)(whole, all, recoverableOnly);
+      (kind == RowWriter::Kind::Tsv ? WriteTsv : WriteJson)(whole, all.store(), recoverableOnly);
 
       // A scan appends while the writer takes at most two rows a turn, then
       // the rest when the scan is through.
-      RowStore growing;
+      Entries growing;
       std::ostringstream parts;
-      RowWriter writer(parts, kind, recoverableOnly);
-      EXPECT_FALSE(writer.WriteNew(growing, 2));
-      for (const Cells& row : cells) growing.Append(FoundRow{row, 0});
-      EXPECT_TRUE(writer.WriteNew(growing, 2)) << "a row is left for the next turn";
-      writer.WriteNew(growing);
+      RowWriter writer(parts, growing.store(), kind, recoverableOnly);
+      EXPECT_FALSE(writer.WriteNew(2));
+      fill(growing);
+      EXPECT_TRUE(writer.WriteNew(2)) << "a row is left for the next turn";
+      writer.WriteNew();
       writer.Finish();
       EXPECT_EQ(parts.str(), whole.str());
       // The last row keeps its number when the one before it is left out.
@@ -79,15 +121,21 @@ TEST(RowOutputTest, RowsWrittenWhileTheyComeAreWrittenAsAllAtOnce) {
       EXPECT_EQ(whole.str().find("c.txt") == std::string::npos, recoverableOnly);
     }
   }
+  // A writer that never saw a row writes nothing until it is finished.
+  Entries none;
+  std::ostringstream nothing;
+  RowWriter writer(nothing, none.store(), RowWriter::Kind::Tsv);
+  EXPECT_EQ(nothing.str(), "");
 }
 
 TEST(RowOutputTest, TableAlignsByDisplayWidthAndHidesKeys) {
   EXPECT_EQ(DisplayWidth("abc"), 3u);
   EXPECT_EQ(DisplayWidth("報告書"), 6u);
   EXPECT_EQ(DisplayWidth("ｱｲｳ"), 3u);  // half-width katakana
+  Entries e;
+  e.Add("報告書.txt", kRootFolder, 13).Add("b.txt", e.Folder(kRootFolder, "docs"), 1000);
   std::ostringstream out;
-  WriteTable(out, Rows{Cells{"報告書.txt", "X:\\", "t", "         13", "2023/07/04 09:05", "A", "25", "-1", ""},
-                        Cells{"b.txt", "X:\\docs", "t", "       1000", "2023/07/04 09:05", "", "26", "-1", ""}});
+  WriteTable(out, e.store());
   std::istringstream lines(out.str());
   std::string header, first, second;
   std::getline(lines, header);
@@ -95,38 +143,31 @@ TEST(RowOutputTest, TableAlignsByDisplayWidthAndHidesKeys) {
   std::getline(lines, second);
   // The folder column starts at the same display column on both rows.
   EXPECT_EQ(DisplayWidth(first.substr(0, first.find("X:\\"))), DisplayWidth(second.substr(0, second.find("X:\\"))));
-  EXPECT_NE(first.find(" 13 "), std::string::npos);  // size without its padding noise
-  EXPECT_EQ(first.find("-1"), std::string::npos);    // keys hidden
+  EXPECT_NE(first.find(" 13 "), std::string::npos);
+  EXPECT_EQ(first.find("\t"), std::string::npos);
+  EXPECT_EQ(out.str().find(" 5 "), std::string::npos);  // keys hidden
 }
 
 TEST(RowOutputTest, MachineFormatsAreTheSameInEveryLanguageAndTheTableIsNot) {
-  // Rows as a scan in each language lists them: only the folder of an entry
-  // that could not be placed differs.
-  const auto rows = [] {
-    const std::string unknown = UiString(kStrUnknown);
-    return Rows{
-        Cells{"a.txt", "X:\\" + unknown, "t", "          1", "2023/07/04 09:05", "A", "5", "-1", ""},
-        Cells{"b.txt", "X:\\" + unknown + "\\sub", "t", "          2", "2023/07/04 09:05", "A", "6", "-1", ""},
-        Cells{"d.txt", "X:\\docs", "t", "          4", "2023/07/04 09:05", "A", "8", "-1", ""},
-        // exFAT's notes after the type
-        Cells{"e.bin", "X:\\docs", UiFormat(kStrNoteDataGuessed, {UiFormat(kStrNoteEntryDamaged, {"t"})}),
-              "          5", "2023/07/04 09:05", "A", "9", "5", "64"}};
-  };
+  Entries e;
+  const FolderId sub = e.Folder(kUnknownFolder, "sub");
+  const FolderId docs = e.Folder(kRootFolder, "docs");
+  e.Add("a.txt", kUnknownFolder, 1)
+      .Add("b.txt", sub, 2)
+      .Add("d.txt", docs, 4)
+      .Add("e.bin", docs, 5, {}, "t", kNoteEntryDamaged | kNoteDataGuessed);  // exFAT's notes after the type
   std::string tsv[2], json[2], table[2];
   for (const UiLanguage language : {UiLanguage::Japanese, UiLanguage::English}) {
     SetUiLanguage(language);
     const int i = language == UiLanguage::English;
     std::ostringstream t, j, p;
-    WriteTsv(t, rows());
-    WriteJson(j, rows());
-    WriteTable(p, rows());
+    WriteTsv(t, e.store());
+    WriteJson(j, e.store());
+    WriteTable(p, e.store());
     tsv[i] = t.str();
     json[i] = j.str();
     table[i] = p.str();
   }
-  // A folder that only begins like the marker is a real name.
-  EXPECT_EQ(MachineFolder("X:\\<unknown>x"), "X:\\<unknown>x");
-  EXPECT_EQ(MachineFolder("X:\\<unknown>\\a.txt"), "X:\\<不明>\\a.txt");  // a manifest's source
   SetUiLanguage(UiLanguage::Japanese);
   EXPECT_EQ(tsv[1], tsv[0]);
   EXPECT_EQ(json[1], json[0]);
@@ -134,7 +175,6 @@ TEST(RowOutputTest, MachineFormatsAreTheSameInEveryLanguageAndTheTableIsNot) {
   EXPECT_NE(tsv[0].find("\tX:\\<不明>\t"), std::string::npos);
   EXPECT_NE(tsv[0].find("\tX:\\<不明>\\sub\t"), std::string::npos);
   EXPECT_NE(tsv[0].find("\tt（エントリ破損）（データ位置は推定）\t"), std::string::npos);
-  EXPECT_EQ(MachineType("t（データ位置は推定）x"), "t（データ位置は推定）x") << "a note only at the end";
   EXPECT_EQ(table[0].rfind("#  ファイル", 0), 0u);
   EXPECT_EQ(table[1].rfind("#  File", 0), 0u);
   EXPECT_NE(table[1].find("X:\\<unknown>\\sub"), std::string::npos);  // people read their language
@@ -143,29 +183,30 @@ TEST(RowOutputTest, MachineFormatsAreTheSameInEveryLanguageAndTheTableIsNot) {
 // Rows in every state: the words programs read, the share people read, and
 // the rows --recoverable leaves out, the others keeping their numbers.
 TEST(RowOutputTest, StatesInEveryFormatAndRecoverableKeepsRowNumbers) {
-  const auto rows = [] {
-    const auto row = [](const char* name, const char* state) {
-      return Cells{name, "X:\\", "t", "       4096", "2023/07/04 09:05", "A", "5", "-1", "", state};
-    };
-    return Rows{row("gone.txt", "overwritten 4096/4096"), row("part.txt", "partial 1024/4096"),
-                row("good.txt", "intact"), row("seq.txt", "partial 512/4096 skipped ranoff"),
-                row("gone2.txt", "overwritten 10/10")};
-  };
+  Entries e;
+  e.Add("gone.txt", kRootFolder, 4096, {RecoverState::Overwritten, 4096, false, false, 4096})
+      .Add("part.txt", kRootFolder, 4096, {RecoverState::Partial, 1024, false, false, 4096})
+      .Add("good.txt", kRootFolder, 4096)
+      .Add("seq.txt", kRootFolder, 4096, {RecoverState::Partial, 512, true, true, 4096})
+      .Add("gone2.txt", kRootFolder, 10, {RecoverState::Overwritten, 10, false, false, 10});
   std::ostringstream tsv, json, table, all;
-  WriteTsv(tsv, rows(), true);
-  WriteJson(json, rows(), true);
-  WriteTable(table, rows(), true);
-  WriteJson(all, rows());
+  WriteTsv(tsv, e.store(), true);
+  WriteJson(json, e.store(), true);
+  WriteTable(table, e.store(), true);
+  WriteJson(all, e.store());
   EXPECT_NE(tsv.str().find("\n2\tpart.txt\t"), std::string::npos) << tsv.str();
   EXPECT_NE(tsv.str().find("\tpartial 1024/4096\n3\tgood.txt\t"), std::string::npos) << tsv.str();
   EXPECT_EQ(tsv.str().find("gone"), std::string::npos);
   EXPECT_EQ(json.str().find("gone"), std::string::npos);
   EXPECT_EQ(table.str().find("gone"), std::string::npos);
   EXPECT_EQ(json.str().rfind("[\n {\"row\": 2, \"name\": \"part.txt\"", 0), 0u) << json.str();
-  EXPECT_NE(json.str().find("\"state\": \"partial\", \"overwritten_bytes\": 1024, \"sequence_skipped\": false"),
-            std::string::npos);
+  EXPECT_NE(json.str().find("\"state\": \"partial\", \"overwritten_bytes\": 1024, \"data_bytes\": 4096, "
+                            "\"sequence_skipped\": false"),
+            std::string::npos)
+      << json.str();
   EXPECT_NE(json.str().find("\"row\": 4, \"name\": \"seq.txt\""), std::string::npos);
-  EXPECT_NE(json.str().find("\"overwritten_bytes\": 512, \"sequence_skipped\": true, \"ran_off_end\": true}"),
+  EXPECT_NE(json.str().find("\"overwritten_bytes\": 512, \"data_bytes\": 4096, \"sequence_skipped\": true, "
+                            "\"ran_off_end\": true"),
             std::string::npos);
   EXPECT_NE(all.str().find("\"row\": 5, \"name\": \"gone2.txt\""), std::string::npos);
   EXPECT_NE(all.str().find("\"state\": \"overwritten\", \"overwritten_bytes\": 10,"), std::string::npos);

@@ -86,14 +86,7 @@ TEST_P(NothingWritten, ScanDeepScanAndRecoveryOfEveryRowLeaveTheImageAlone) {
   WatchingMessages& messages = *watching;
   CommandRig rig(path, std::move(watching));
   CTovaneDlg& dialog = *rig.dialog;
-  auto scanned = [&dialog]() -> VolumeHandle {
-    const ScannedVolume& scannedVolume = dialog.Scanned();
-    switch (scannedVolume.fs) {
-      case ScannedFs::Fat: return scannedVolume.fat.GetVolume();
-      case ScannedFs::Exfat: return scannedVolume.exfat.GetVolume();
-      default: return scannedVolume.ntfs.GetVolumeHandle();
-    }
-  };
+  auto scanned = [&dialog]() -> VolumeHandle { return dialog.GetSession().ReadVolume(); };
   std::atomic<int> looked{0};
   std::atomic<int> writable{0};
   auto look = [&] {

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -16,9 +17,11 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/wide_win.h"
+#include "rows/columns.h"
 #include "ui/string_table.h"
 #include "win32/about_dialog.h"
 #include "win32/main_dialog.h"
@@ -99,11 +102,14 @@ void ExpectTextsFromTableThatFit(HWND window, const std::string& what) {
   }
 }
 
-// The list's column titles fit their columns at the restored widths.
+// The list's column titles fit their columns at the restored widths; the
+// key columns are there for programs that read the list, and hidden.
 void ExpectColumnTitlesFit(HWND list) {
   HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
   ASSERT_NE(header, nullptr);
-  for (int c = 0; c < 6; ++c) {
+  for (const int c : {kColKey1, kColKey2, kColKey3})
+    EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(c), 0), 0) << "column " << c;
+  for (const int c : {kColName, kColFolder, kColType, kColSize, kColDate, kColAttributes, kColState}) {
     wchar_t text[128] = {};
     HDITEMW item{};
     item.mask = HDI_TEXT | HDI_WIDTH;
@@ -201,6 +207,20 @@ TEST(DialogLayout, MainWindow) {
                    EXPECT_EQ(TextOf(GetDlgItem(window, IDC_DELETED_LABEL)), Widen(UiString(kStrDeletedFiles)));
                    ExpectTextsFromTableThatFit(window, what);
                    ExpectColumnTitlesFit(GetDlgItem(window, IDC_FOUND_LIST));
+                   // The state is shown after the attributes, before the hidden keys.
+                   std::array<int, kColumnCount> order{};
+                   SendMessageW(GetDlgItem(window, IDC_FOUND_LIST), LVM_GETCOLUMNORDERARRAY, kColumnCount,
+                                reinterpret_cast<LPARAM>(order.data()));
+                   EXPECT_EQ(order, (std::array<int, kColumnCount>{0, 1, 2, 3, 4, 5, kColState, 6, 7, 8}));
+                   // The system menu's items read the table's texts.
+                   HMENU menu = GetSystemMenu(window, FALSE);
+                   for (const auto& [item, text] : {std::pair{IDM_SAVELIST, kStrSaveList},
+                                                    std::pair{IDM_OPENLIST, kStrOpenList},
+                                                    std::pair{IDM_ABOUTBOX, kStrAbout}}) {
+                     wchar_t shown[128] = {};
+                     GetMenuStringW(menu, static_cast<UINT>(item), shown, 128, MF_BYCOMMAND);
+                     EXPECT_EQ(shown, Widen(UiString(text))) << what << " system menu item " << item;
+                   }
                    // The Scan button's other captions, while a scan runs and stops.
                    HWND scan = GetDlgItem(window, IDC_SCAN);
                    for (const int id : {kStrCancel, kStrStopping}) {
