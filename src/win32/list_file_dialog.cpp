@@ -2,11 +2,23 @@
 
 #include <commdlg.h>
 
+#include <string>
+
 #include "platform/wide_win.h"
 #include "ui/string_table.h"
 
 namespace tovane::win32 {
 namespace {
+
+// A menu item's text as a title: without its access key ("(&V)" in
+// Japanese, the "&" of "Sa&ve") and the dots that promise a dialog.
+std::wstring TitleOf(std::wstring text) {
+  if (const size_t at = text.find(L"(&"); at != std::wstring::npos && at + 3 < text.size() && text[at + 3] == L')')
+    text.erase(at, 4);
+  std::erase(text, L'&');
+  while (!text.empty() && (text.back() == L'.' || text.back() == L' ')) text.pop_back();
+  return text;
+}
 
 bool Choose(HWND owner, bool save, const std::string& suggested, std::string* path) {
   // The filter is pairs of NUL-ended texts, the last pair followed by one
@@ -16,11 +28,7 @@ bool Choose(HWND owner, bool save, const std::string& suggested, std::string* pa
   // Long paths fit: the dialog fails rather than cut one.
   std::wstring buffer = Widen(suggested);
   buffer.resize(32768, L'\0');
-  const std::wstring title = Widen(UiString(save ? kStrSaveList : kStrOpenList));
-  // The menu item's text without its access key and its dots.
-  std::wstring caption;
-  for (const wchar_t c : title)
-    if (c != L'&' && c != L'.') caption.push_back(c);
+  const std::wstring caption = TitleOf(Widen(UiString(save ? kStrSaveList : kStrOpenList)));
 
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof(dialog);

@@ -28,7 +28,8 @@
 //   idle                  wait until the Scan button reads Scan again and
 //                         is enabled (no scan running)
 //   rows:FILE             write the list's rows to FILE (UTF-8, tab-separated
-//                         columns 0 to 8)
+//                         columns 0 to 9: the six shown, the three hidden
+//                         keys, the state)
 //   count:N               the list holds N rows and the count box reads N
 //   select:NAME|NAME...   select exactly the rows whose name is one of these
 //                         ("select:" alone selects none)
@@ -39,6 +40,10 @@
 //                         edit) and the label edit
 //   about                 open the About box from the system menu, check its
 //                         texts, close it with Escape
+//   savelist:PATH         choose Save list in the system menu, give PATH to the
+//                         Save As dialog and wait until the file is written
+//   openlist:PATH         choose Open list in the system menu and give PATH to
+//                         the Open dialog (then wait with idle)
 //   signal:FILE / await:FILE   create FILE (holding the main window's screen
 //                         rectangle "W H X Y") / wait until FILE exists (to
 //                         let the test script take a screenshot)
@@ -129,12 +134,21 @@ std::wstring StaticTexts(HWND box) {
   return all;
 }
 
+// The file name box of a Save As or Open dialog (the combo box or the edit
+// of its template), or null for any other window.
+HWND FileNameBox(HWND dialog) {
+  for (const int id : {1148, 1152})
+    if (HWND box = GetDlgItem(dialog, id)) return box;
+  return nullptr;
+}
+
 std::vector<HWND> Boxes() {
   std::vector<HWND> boxes;
   for (HWND w : TopWindowsOfApp()) {
     if (w == g_app.main || ClassOf(w) != L"#32770") continue;
     if (HasChildOfClass(w, L"SysTreeView32")) continue;  // the folder chooser
     if (GetDlgItem(w, 1023)) continue;                    // the wait window
+    if (FileNameBox(w)) continue;                         // a file dialog
     if (!GetDlgItem(w, IDOK) && !GetDlgItem(w, IDCANCEL)) continue;
     boxes.push_back(w);
   }
@@ -378,7 +392,7 @@ void DumpRows(const std::wstring& path) {
   std::ostringstream out;
   const int rows = RowCount();
   for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < 9; ++c) out << (c ? "\t" : "") << Narrow(Cell(r, c));
+    for (int c = 0; c < 10; ++c) out << (c ? "\t" : "") << Narrow(Cell(r, c));
     out << "\n";
   }
   std::ofstream file(path.c_str(), std::ios::binary);
@@ -518,6 +532,35 @@ void About() {
   if (!WaitFor([&] { return !IsWindow(about); }, 30000)) Fail("Escape does not close the About box");
 }
 
+// The system menu's Save list (save) or Open list: the file dialog it
+// opens, with the menu item's text for its title, is given `path`.
+void ChooseListFile(bool save, const std::wstring& path) {
+  if (save) DeleteFileW(path.c_str());
+  PostMessageW(g_app.main, WM_SYSCOMMAND, save ? 0x20 : 0x30, 0);
+  HWND dialog = nullptr;
+  if (!WaitFor([&] {
+        for (HWND w : TopWindowsOfApp())
+          if (w != g_app.main && ClassOf(w) == L"#32770" && FileNameBox(w)) dialog = w;
+        return dialog != nullptr;
+      })) {
+    Fail(save ? "no Save As dialog" : "no Open dialog");
+  }
+  // Titled as the menu item, without its access key and dots.
+  const bool english = tovane::CurrentUiLanguage() == tovane::UiLanguage::English;
+  const std::wstring title = save ? (english ? L"Save list" : L"リストの保存") : (english ? L"Open list" : L"リストを開く");
+  if (TextOf(dialog) != title) Fail("the file dialog is titled \"" + Narrow(TextOf(dialog)) + "\"");
+  // WM_SETTEXT is marshalled across processes; a combo box passes it to
+  // its edit.
+  HWND box = FileNameBox(dialog);
+  SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+  if (TextOf(box) != path) Fail("the file dialog's name box reads \"" + Narrow(TextOf(box)) + "\"");
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+  if (!WaitFor([&] { return !IsWindow(dialog); }, 30000)) Fail("the file dialog stays open");
+  // The list is written on the worker, beside its name and then moved.
+  if (save && !WaitFor([&] { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }))
+    Fail("the list was not saved as " + Narrow(path));
+}
+
 void Signal(const std::wstring& path) {
   RECT r{};
   GetWindowRect(g_app.main, &r);
@@ -631,6 +674,8 @@ void Run(const std::string& step) {
     Rename(arg);
   } else if (verb == "about") {
     About();
+  } else if (verb == "savelist" || verb == "openlist") {
+    ChooseListFile(verb == "savelist", Widen(arg));
   } else if (verb == "await") {
     const std::wstring path = Widen(arg);
     if (!WaitFor([&] { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; })) Fail("no " + arg);

@@ -5,7 +5,9 @@
 # wipes a file on a copy of the volume, on a FAT and an NTFS image made by
 # tests/fixtures/build_fixtures.sh (the native build's "volumes" fixture).
 # Drives are Wine's raw-drive mapping: "x::" is the image, "x:" an empty
-# folder. A screenshot of the main window after a scan is kept.
+# folder. The FAT scan's list is saved from the system menu, opened again
+# after the other scans, and files are recovered from the list opened. A
+# screenshot of the main window after a scan is kept.
 #
 # The program runs in the language the environment gives it (English here:
 # the locale is C), then once more with TOVANE_LANG=ja for a scan, the About
@@ -117,10 +119,11 @@ trap unmap_drives EXIT
 # chooser shows them at its top level.
 desktop=$(ls -d "$WINEPREFIX"/drive_c/users/*/Desktop | grep -v '/users/Public/' | head -n 1)
 [ -n "$desktop" ] || { echo "gui_e2e: the prefix has no user desktop" >&2; exit 1; }
-rm -rf "$desktop/out-fat" "$desktop/out-ntfs"
-mkdir -p "$desktop/out-fat" "$desktop/out-ntfs" "$run/cwd"
+rm -rf "$desktop/out-fat" "$desktop/out-ntfs" "$desktop/out-opened"
+mkdir -p "$desktop/out-fat" "$desktop/out-ntfs" "$desktop/out-opened" "$run/cwd"
 ln -sfn "$desktop/out-fat" "$run/out-fat"
 ln -sfn "$desktop/out-ntfs" "$run/out-ntfs"
+ln -sfn "$desktop/out-opened" "$run/out-opened"
 
 W() { wine_path "$run/$1"; }
 fat_pick='Quarterly Report.docx|Fragmented file.bin|renamed level.txt'
@@ -130,16 +133,18 @@ ntfs_pick='deleted fragments.bin|file 000.txt|file 003.txt'
 # text each box must show (135/141: the offers of the slower scans, 131:
 # recovery done, 387: files recovered from clusters partly in use (the
 # fragmented file's sequence steps over the spacers), 134: the wipe's confirmation; 117, 118, 133: a scan with no
-# drive chosen, a recovery and a wipe with no row chosen). "third level.txt" is renamed
-# in the list before it is recovered: it must come out under the new name.
-# After the first instance has closed, the program starts again normally.
+# drive chosen, a recovery and a wipe with no row chosen; 422: a file opened as
+# a list that is none). "third level.txt" is renamed in the list before it is
+# recovered: it must come out under the new name, and the list saved after
+# the rename keeps it. After the first instance has closed, the program
+# starts again normally.
 steps=(
   language:en start second about
   drive: press:1002 box:117=1
   drive:R press:1002 box:135=2 idle "rows:$(W fat-rows.tsv)"
   select: press:1012 box:118=1 press:1028 box:133=1
   sort:3 "rows:$(W fat-rows-by-size.tsv)"
-  "rename:third level.txt=renamed level.txt"
+  "rename:third level.txt=renamed level.txt" "savelist:$(W fat.tvscan)"
   "select:$fat_pick" "signal:$(W shot.request)" "await:$(W shot.done)"
   press:1012 "folder:$(wine_path "$desktop/out-fat")" box:387=1 box:131=1
   drive:S press:1002 box:135=2 idle "select:Quarterly Report.docx" press:1028 box:134=1 idle
@@ -149,9 +154,12 @@ steps=(
   "select:$ntfs_pick" press:1012 "folder:$(wine_path "$desktop/out-ntfs")" box:131=1
   drive:U press:1002 box:141=2 idle "select:file 003.txt" press:1028 box:134=1 idle
   press:1002 box:141=2 idle "rows:$(W ntfs-rows-after-wipe.tsv)"
+  "openlist:$(W fat-rows.tsv)" box:422=1 idle
+  "openlist:$(W fat.tvscan)" idle "rows:$(W fat-rows-opened.tsv)"
+  "select:$fat_pick" press:1012 "folder:$(wine_path "$desktop/out-opened")" box:387=1 box:131=1
   close start close
   lang:ja start about drive:R press:1002 box:135=2 idle "select:Quarterly Report.docx|Fragmented file.bin"
-  "signal:$(W shot-ja.request)" "await:$(W shot-ja.done)" close
+  "signal:$(W shot-ja.request)" "await:$(W shot-ja.done)" "savelist:$(W fat-ja.tvscan)" close
   "signal:$(W driver.ok)"
 )
 

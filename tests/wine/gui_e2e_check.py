@@ -54,7 +54,8 @@ def run_checks(image, rows_file, after_file, letter, wipe_letter, picks, wiped, 
     table = rows(rows_file)
     check(len(table) > 0, f"{image}: no rows listed")
     for row in table:
-        check(len(row) == 9, f"{image}: row without nine columns: {row}")
+        check(len(row) == 10, f"{image}: row without ten columns: {row}")
+        check(len(row) == 10 and row[9] != "", f"{image}: row without a state: {row}")
     by_name = {path.rpartition("/")[2]: path for path, e in t.items() if e["state"] == "deleted"}
     for name in picks:
         path = by_name[name]
@@ -98,6 +99,22 @@ by_size = rows("fat-rows-by-size.tsv")
 check(sorted(map(tuple, by_size)) == sorted(map(tuple, rows("fat-rows.tsv"))), "sorting changed the rows")
 sizes = [int(r[3]) if r[3].strip() else -1 for r in by_size]
 check(sizes == sorted(sizes, reverse=True), f"not sorted by size, largest first: {sizes}")
+# The list saved after the rename and opened again after other scans: the
+# same rows, the new name kept, and its entries recover as the scan's did.
+renamed_rows = [[("renamed level.txt" if i == 0 and c == "third level.txt" else c) for i, c in enumerate(r)]
+                for r in rows("fat-rows.tsv")]
+opened = rows("fat-rows-opened.tsv")
+check(sorted(map(tuple, opened)) == sorted(map(tuple, renamed_rows)),
+      "the list opened is not the list saved: "
+      f"{sorted(set(map(tuple, opened)) ^ set(map(tuple, renamed_rows)))}")
+fat_truth = truth("fat16")
+for picked in ("Quarterly Report.docx", "Fragmented file.bin", "third level.txt"):
+    path = next(p for p, e in fat_truth.items() if e["state"] == "deleted" and p.rpartition("/")[2] == picked)
+    shown = "renamed level.txt" if picked == "third level.txt" else picked
+    recovered = os.path.join(run, "out-opened", shown)
+    check(os.path.isfile(recovered) and sha256(recovered) == fat_truth[path]["sha"],
+          f"fat16: {shown} was not recovered whole from the list opened")
+
 run_checks("ntfs", "ntfs-rows.tsv", "ntfs-rows-after-wipe.tsv", "T", "U",
            ["deleted fragments.bin", "file 000.txt", "file 003.txt"], {"file 003.txt"}, "out-ntfs")
 
