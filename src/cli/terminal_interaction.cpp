@@ -24,7 +24,10 @@ void TerminalInteraction::OnSessionEvent(const SessionEvent& e) {
   switch (e.kind) {
     case SessionEventKind::SourceUnopenable:
       sourceFailed_ = true;
-      Line(UiString(kStrCliError) + UiFormat(kStrCliCannotOpen, {e.text, ResultText(e.code)}));
+      if (e.code == kErrNotSupported)
+        Line(UiString(kStrCliError) + UiFormat(kStrCliNotAVolume, {UiString(kStrCliNotFileOrDevice)}));
+      else
+        Line(UiString(kStrCliError) + UiFormat(kStrCliCannotOpen, {e.text, ResultText(e.code)}));
       // Raw volumes need an administrator (or root): said only where the
       // system refused access.
       if (e.code == kErrAccessDenied) Line(UiString(kStrCliWarning) + UiString(kStrRunAsAdmin));
@@ -39,7 +42,8 @@ void TerminalInteraction::OnSessionEvent(const SessionEvent& e) {
       return;
     case SessionEventKind::UnknownFileSystem:
       sourceFailed_ = true;
-      Line(UiString(kStrCliError) + UiFormat(kStrCliNotAVolume, {UiString(kStrCliUnknownFileSystem)}));
+      Line(UiString(kStrCliError) +
+           UiFormat(kStrCliNotAVolume, {UiString(e.text == "empty" ? kStrCliOnlyZeros : kStrCliUnknownFileSystem)}));
       return;
     case SessionEventKind::SavedScanUnreadable:
       Line(UiString(kStrCliError) + UiFormat(kStrCliCannotRead, {e.text, ResultText(e.code)}));

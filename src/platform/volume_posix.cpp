@@ -128,7 +128,8 @@ Result OpenVolume(const std::string& path, VolumeAccess access, VolumeHandle* ou
   }
   if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
     close(fd);
-    return S_ISDIR(st.st_mode) ? kErrDirectory : kErrInvalidParameter;
+    // A character device, a pipe, a socket: nothing that holds a volume.
+    return S_ISDIR(st.st_mode) ? kErrDirectory : kErrNotSupported;
   }
   *out = std::make_shared<PosixVolume>(fd, path, writable, S_ISBLK(st.st_mode));
   return kOk;

@@ -21,7 +21,7 @@ enum class SessionEventKind {
   SourceUnopenable,      // code; text: the source's path
   SourceUnreadable,      // code: its first sector could not be read
   EmptySource,           // the source has no bytes
-  UnknownFileSystem,     // nothing Tovane knows lies there
+  UnknownFileSystem,     // nothing Tovane knows lies there; text "empty" where nothing but zeros does
   FileSystemNotRead,     // text: the name of a file system no engine reads ("ext4")
   FileSystemConflict,    // text: the names that claim the volume, joined by ", "
   OpenFailed,            // code: the engine could not open the volume

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/encrypted_import.h"
 #include "platform/output_file.h"
@@ -170,35 +171,62 @@ struct Session::RecoveryRun {
     return End::Next;
   }
 
-  // A folder entry: its output folder, then the entries listed in it; an
-  // existing folder, like every failure inside, ends the folder alone.
-  void RecoverFolder(const std::string& destination, const FoundEntry& folder, const EntryData& data) {
+  // Makes a folder entry's output folder; false (told) when it cannot be
+  // made, also when it exists: nothing of the folder is written then.
+  bool MakeFolder(const std::string& destination, const EntryData& data) {
     if (const Result code = CreateFolder(destination); code != kOk) {
       Tell({SessionEventKind::FolderFailed, code});
-      return;
+      return false;
     }
     // A destination that cannot compress folders still gets the children.
     if (data.compress) RequestCompression(destination);
-    for (const size_t child : ChildrenOf(folder.self)) {
+    return true;
+  }
+
+  // A folder entry: its output folder, then the entries listed in it, depth
+  // first; a failure inside ends the folder it happened in alone. Walked
+  // with a stack of its own, each entry once: folders a damaged volume
+  // names inside each other (a cycle of deleted folders) end, and a deep
+  // tree costs no thread stack.
+  void RecoverFolder(const std::string& destination, size_t entry, const EntryData& data) {
+    struct Open {
+      std::string destination;
+      EntryData data;
+      const std::vector<size_t>* children;
+      size_t next;
+    };
+    if (!MakeFolder(destination, data)) return;
+    std::unordered_set<size_t> taken{entry};
+    std::vector<Open> open;
+    open.push_back({destination, data, &ChildrenOf(session.store_.Get(entry).self), 0});
+    while (!open.empty()) {  // every entry is taken once: the walk ends
+      Open& top = open.back();
+      if (top.next == top.children->size()) {
+        // Last: writing the children changed the folder's times.
+        if (rules.restoresFolderTimes) SetFileTimes(top.destination, top.data.times);
+        open.pop_back();
+        continue;
+      }
+      const size_t child = (*top.children)[top.next++];
+      if (!taken.insert(child).second) continue;
       const FoundEntry e = session.store_.Get(child);
       const std::string name = CleanEntryName(e.name);
       if (IsSkippedName(name)) continue;
       // Two deleted generations of one name both get written, the later
       // under a free name.
-      const std::string path = FreePath(destination, name);
+      const std::string path = FreePath(top.destination, name);
       EntryData childData;
       if (const Result code = engine.ReadEntry(e, &childData); code != kOk) {
         TellUnreadable(e, code);
-        break;
-      }
-      if (childData.isFolder) {
-        RecoverFolder(path, e, childData);
+        top.next = top.children->size();
         continue;
       }
-      if (WriteFile(child, e, childData, path, false) == End::EndRun) break;
+      if (childData.isFolder) {
+        if (MakeFolder(path, childData)) open.push_back({path, childData, &ChildrenOf(e.self), 0});
+        continue;
+      }
+      if (WriteFile(child, e, childData, path, false) == End::EndRun) top.next = top.children->size();
     }
-    // Last: writing the children changed the folder's times.
-    if (rules.restoresFolderTimes) SetFileTimes(destination, data.times);
   }
 
   End RecoverChosen(size_t entry, const std::string& destination) {
@@ -213,7 +241,7 @@ struct Session::RecoveryRun {
       return End::EndRun;
     }
     if (data.isFolder) {
-      RecoverFolder(path, e, data);
+      RecoverFolder(path, entry, data);
       return End::Next;
     }
     return WriteFile(entry, e, data, path, true);

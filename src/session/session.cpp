@@ -105,7 +105,8 @@ Result Session::OpenEngine(const SourceChoice& source) {
     return kResultUnknownFs;
   }
   if (probe.type == nullptr) {
-    if (probe.claims.empty()) Tell({SessionEventKind::UnknownFileSystem});
+    if (probe.claims.empty())
+      Tell({SessionEventKind::UnknownFileSystem, kOk, {}, probe.info.kind == FileSystemKind::Empty ? "empty" : ""});
     else Tell({SessionEventKind::FileSystemNotRead, kOk, {}, FileSystemName(probe.info.kind)});
     return kResultUnknownFs;
   }

@@ -281,6 +281,8 @@ constexpr Entry kJapanese[] = {
     {421, "保存したリスト %s を読めません: %s"},
     {422, "%s は Tovane が保存したリストではないか、壊れています。"},
     {423, "このボリュームはリストを保存したときのボリュームと違います (サイズ、シリアル番号、ブートセクタのどれかが違います)。もう一度スキャンしてください。"},
+    {424, "ゼロばかりです"},
+    {425, "イメージファイルでもブロックデバイスでもありません"},
     // The system menu's list items and the file dialogs' filter.
     {430, "リストの保存(&V)..."},
     {431, "リストを開く(&O)..."},
@@ -548,6 +550,8 @@ constexpr Entry kEnglish[] = {
     {421, "The saved list %s cannot be read: %s"},
     {422, "%s is not a list saved by Tovane, or it is damaged."},
     {423, "This volume is not the one the list was saved from (its size, serial number or boot sector differ). Scan it again."},
+    {424, "nothing but zeros"},
+    {425, "neither an image file nor a block device"},
     {430, "Sa&ve list..."},
     {431, "&Open list..."},
     {432, "Tovane lists (*.tvscan)"},

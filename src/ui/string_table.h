@@ -213,6 +213,8 @@ enum StringId : int {
   kStrSavedScanUnreadable = 421,  // %s path, %s why
   kStrSavedScanDamaged = 422,     // %s path
   kStrSavedScanMismatch = 423,
+  kStrCliOnlyZeros = 424,
+  kStrCliNotFileOrDevice = 425,
   // The window's system menu: the list kept in a file and taken up again.
   kStrSaveList = 430,
   kStrOpenList = 431,

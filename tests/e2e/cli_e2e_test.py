@@ -256,8 +256,17 @@ class OutputFormats(unittest.TestCase):
         keys = ["name", "folder", "type", "size", "date", "attributes", "key1", "key2", "key3"]
         for obj, row in zip(data, rows[1:]):
             self.assertEqual(obj["row"], int(row[0]))
+            # json gives the size as a number (none for a folder), tsv as digits
+            size = obj["size"]
+            self.assertEqual(size is None, obj["is_folder"])
+            obj["size"] = "" if size is None else str(size)
             self.assertEqual([obj[k] for k in keys], row[1:10])
             self.assertEqual(obj["state"], row[10].split(" ")[0])
+            # the key names its kind; NTFS keeps four times, in UTC
+            self.assertEqual(obj["key"]["kind"], "ntfs_record")
+            self.assertEqual(obj["key"]["record"] - 16, int(row[7]))
+            for time in ["created", "modified", "accessed", "changed"]:
+                self.assertRegex(obj[time], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?Z$")
         table = run("scan", image).stdout.decode("utf-8").splitlines()
         self.assertEqual(len(table), len(rows))
         self.assertIn(rows[1][1], table[1])
@@ -353,22 +362,41 @@ class ExitStatus(unittest.TestCase):
         self.assertEqual(run("scan").returncode, 2)
         self.assertEqual(run("scan", "x.img", "--format", "xml").returncode, 2)
         self.assertEqual(run("frobnicate", "x.img").returncode, 2)
-        missing = run("scan", "/no/such/image.img")
-        self.assertEqual(missing.returncode, 1)
-        self.assertIn("tovane: warning: Please run Tovane as an administrator.", missing.stderr.decode("utf-8"))
-        for command in ["scan", "recover", "wipe"]:
+        # a source that cannot be read: a line on stderr that names the cause,
+        # nothing on stdout, status 1, no word of administrators where access
+        # was not what failed
+        with tempfile.TemporaryDirectory(prefix="tovane-e2e-") as tmp:
+            empty = os.path.join(tmp, "empty.img")
+            open(empty, "wb").close()
+            zeros = os.path.join(tmp, "zeros.img")
+            with open(zeros, "wb") as f:
+                f.write(bytes(1 << 20))
+            cases = [("/no/such/image.img", "cannot open /no/such/image.img: No such file or directory"),
+                     (empty, "not a volume or disk image: empty file"),
+                     ("/dev/null", "not a volume or disk image: neither an image file nor a block device"),
+                     (tmp, "cannot open " + tmp + ": Is a directory"),
+                     (zeros, "not a volume or disk image: nothing but zeros")]
+            for source, said in cases:
+                for form in ["table", "tsv", "json"]:
+                    with self.subTest(source=source, form=form):
+                        result = run("scan", source, "--format", form)
+                        self.assertEqual(result.returncode, 1)
+                        self.assertEqual(result.stdout, b"")
+                        self.assertEqual(result.stderr.decode("utf-8"), "tovane: error: " + said + "\n")
+        for command in ["scan", "recover", "wipe", "show"]:
             helped = run(command, "--help")
             self.assertEqual(helped.returncode, 0)
             self.assertIn("usage: tovane " + command, helped.stdout.decode("utf-8"))
+        self.assertIn("FAT, exFAT or NTFS", run("scan", "--help").stdout.decode("utf-8"))
 
     def test_offer_without_deep_is_cancel_and_with_deep_is_ok(self):
         # the free-cluster scan lists what lies in a deleted folder's cluster
         # the directory scan does not read
         image = os.path.join(FIXTURES, "fat16-deep.img")
         plain, rows = scan_tsv(image)
-        self.assertIn("-> Cancel (no --deep)", plain.stderr.decode("utf-8"))
+        self.assertEqual(plain.stderr.decode("utf-8"), "tovane: the free-cluster scan (--deep) may find more files\n")
         deep, deep_rows = scan_tsv(image, "--deep")
-        self.assertIn("-> OK (--deep)", deep.stderr.decode("utf-8"))
+        self.assertEqual(deep.stderr.decode("utf-8"), "")
         unknown = [r for r in deep_rows[1:] if r[2] == "X:\\" + UNKNOWN]
         self.assertTrue(unknown)
         self.assertEqual(len(deep_rows), len(rows) + len(unknown))
@@ -432,8 +460,10 @@ class Languages(unittest.TestCase):
 
     def test_messages_of_a_run_follow_the_language(self):
         image = os.path.join(FIXTURES, "fat16.img")
-        cases = [("en", "  -> Cancel (no --deep)", "tovane: error: Unknown file system."),
-                 ("ja", "  -> キャンセル (--deep なし)", "tovane: エラー: 不明なファイルシステムです!")]
+        cases = [("en", "tovane: the free-cluster scan (--deep) may find more files",
+                  "tovane: error: not a volume or disk image: nothing but zeros"),
+                 ("ja", "tovane: 空きクラスタのスキャン (--deep) でさらにファイルが見つかる場合があります",
+                  "tovane: エラー: ボリュームでもディスクイメージでもありません: ゼロばかりです")]
         with tempfile.NamedTemporaryFile(suffix=".img") as blank:
             blank.write(bytes(1 << 20))
             blank.flush()

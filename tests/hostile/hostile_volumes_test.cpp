@@ -206,11 +206,14 @@ TEST(HostileVolumeTest, Ntfs) {
       // Each walk stops where it comes back to a folder it has passed; the
       // folders' own texts then name no folder row, so the file comes out
       // once, by itself.
+      // Each folder holds what names it as its parent, the other folder
+      // too: each chosen folder's tree comes out once, the cycle cut where
+      // it comes round.
       {"parent chain that cycles through deleted folders", ParentCycle, false,
        {{"x", "X:\\" + kUnknown + "\\x\\y"}, {"y", "X:\\" + kUnknown + "\\y\\x"},
         {"in cycle.txt", "X:\\" + kUnknown + "\\y\\x"}},
        {},
-       {{"in cycle.txt", Bytes("cycle")}},
+       {{"in cycle.txt", Bytes("cycle")}, {"x/in cycle.txt", Bytes("cycle")}, {"y/x/in cycle.txt", Bytes("cycle")}},
        {}},
       {"$DATA claiming 1 TiB over one cluster", DataClaimingATebibyte, false,
        {{"claims 1 TiB.bin", "X:\\"}, {"after.txt", "X:\\"}},
@@ -288,7 +291,7 @@ std::vector<uint8_t> FatBoot(void (*damage)(uint8_t*)) {
 }
 
 TEST(HostileVolumeTest, Fat) {
-  const std::vector<std::string> unknownFs = {UiString(kStrUnknownFs), ResultText(kResultUnknownFs)};
+  const std::vector<std::string> unknownFs = {UiString(kStrUnknownFs)};
   const auto third = Pattern(1024, 1);
   const HostileCase cases[] = {
       {"cluster chain that loops", FatChainThatLoops, false,
