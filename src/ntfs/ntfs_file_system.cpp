@@ -192,6 +192,10 @@ Result NtfsFileSystem::Describe(const FoundEntry& entry, const FolderMarkers& ma
   }
   std::vector<RecordStream> streams;
   if (const Result r = m_drive.RecordStreams(place, &streams); r != kOk) return r;
+  // A list taken up from a saved scan has not read the bitmap yet.
+  if (!m_drive.Allocation().Loaded()) {
+    if (const Result r = m_drive.LoadAllocation(); r != kOk) return r;
+  }
   const AllocationMap& map = m_drive.Allocation();
   for (const RecordStream& s : streams) {
     DescribedStream shown;

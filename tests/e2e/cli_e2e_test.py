@@ -545,8 +545,83 @@ class RecoverAndWipe(unittest.TestCase):
         _, after = scan_tsv(image)
         self.assertEqual([r[1:] for r in after[1:]], [r[1:] for r in rows[1:] if r[0] != "2"])
 
+    def test_recover_all_with_nothing_deleted_is_no_failure(self):
+        image = os.path.join(self.tmp, "clean.img")
+        subprocess.run(["mkfs.fat", "-C", image, "8192"], check=True, capture_output=True)
+        manifest = os.path.join(self.tmp, "clean.tsv")
+        result = run("recover", image, "--all", "--to", os.path.join(self.tmp, "out"), "--yes",
+                     "--manifest", manifest)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("nothing to recover", result.stderr.decode("utf-8"))
+        with open(manifest, encoding="utf-8") as f:
+            self.assertEqual(len(f.read().splitlines()), 1)
+
+
+class SavedScans(unittest.TestCase):
+    """A scan kept with --save and taken up again with --scan lists, shows and
+    recovers what the scan did, and is refused for another volume or when
+    damaged."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="tovane-e2e-")
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def test_saved_scan_serves_recover_and_show_as_the_scan_did(self):
+        for image in ["ntfs.img", "fat32.img", "exfat-4k.img"]:
+            with self.subTest(image=image):
+                path = os.path.join(FIXTURES, image)
+                saved = os.path.join(self.tmp, image + ".tvscan")
+                scanned, rows = scan_tsv(path, "--save", saved)
+                self.assertEqual(scanned.returncode, 0, scanned.stderr)
+                self.assertTrue(os.path.exists(saved))
+                self.assertFalse(os.path.exists(saved + ".part"))
+                numbers = ",".join(r[0] for r in rows[1:4])
+                shown = run("show", path, "--rows", numbers)
+                shown_saved = run("show", path, "--rows", numbers, "--scan", saved)
+                self.assertEqual(shown_saved.returncode, 0, shown_saved.stderr)
+                self.assertEqual(shown_saved.stdout, shown.stdout)
+                manifests = []
+                for extra in [[], ["--scan", saved]]:
+                    out = os.path.join(self.tmp, image + str(len(extra)))
+                    manifest = out + ".tsv"
+                    result = run("recover", path, "--all", "--to", out, "--yes", "--manifest", manifest, *extra)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    with open(manifest, encoding="utf-8") as f:
+                        lines = list(csv.DictReader(f, delimiter="\t", quoting=csv.QUOTE_NONE))
+                    manifests.append(sorted((l["source"], l["sha256"], l["state"]) for l in lines))
+                self.assertTrue(manifests[0])
+                self.assertEqual(manifests[1], manifests[0])
+
+    def test_another_volume_or_a_damaged_file_is_refused_and_nothing_is_written(self):
+        saved = os.path.join(self.tmp, "fat16.tvscan")
+        self.assertEqual(run("scan", os.path.join(FIXTURES, "fat16.img"), "--save", saved).returncode, 0)
+        other = os.path.join(FIXTURES, "fat12.img")
+        out = os.path.join(self.tmp, "out")
+        mismatch = run("recover", other, "--all", "--to", out, "--yes", "--scan", saved)
+        self.assertEqual(mismatch.returncode, 1)
+        self.assertIn("not the one the list was saved from", mismatch.stderr.decode("utf-8"))
+        self.assertEqual(os.listdir(out) if os.path.exists(out) else [], [])
+        with open(saved, "rb") as f:
+            data = bytearray(f.read())
+        damaged = os.path.join(self.tmp, "damaged.tvscan")
+        for name, content in [("cut", data[: len(data) // 2]), ("flipped", data[:-9] + bytes([data[-9] ^ 0xFF]) + data[-8:]),
+                              ("text", b"rows\n")]:
+            with self.subTest(damage=name):
+                with open(damaged, "wb") as f:
+                    f.write(content)
+                result = run("show", os.path.join(FIXTURES, "fat16.img"), "--rows", "1", "--scan", damaged)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout, b"")
+                self.assertIn("is not a list saved by Tovane, or it is damaged", result.stderr.decode("utf-8"))
+        missing = run("show", os.path.join(FIXTURES, "fat16.img"), "--rows", "1", "--scan", os.path.join(self.tmp, "none"))
+        self.assertEqual(missing.returncode, 1)
+        self.assertEqual(missing.stderr.decode("utf-8"),
+                         "tovane: error: cannot read " + os.path.join(self.tmp, "none") + ": No such file or directory\n")
+
 
 if __name__ == "__main__":
     TOVANE = os.path.abspath(sys.argv[1])
     FIXTURES = os.path.abspath(sys.argv[2])
-    unittest.main(argv=[sys.argv[0], "-v"])
+    unittest.main(argv=[sys.argv[0], "-v", *sys.argv[3:]])
