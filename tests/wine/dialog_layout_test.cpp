@@ -221,6 +221,10 @@ TEST(DialogLayout, MainWindow) {
                      GetMenuStringW(menu, static_cast<UINT>(item), shown, 128, MF_BYCOMMAND);
                      EXPECT_EQ(shown, Widen(UiString(text))) << what << " system menu item " << item;
                    }
+                   // Before any scan there is no list to save; one can be opened.
+                   SendMessageW(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(0, TRUE));
+                   EXPECT_TRUE(GetMenuState(menu, IDM_SAVELIST, MF_BYCOMMAND) & MF_GRAYED) << what;
+                   EXPECT_FALSE(GetMenuState(menu, IDM_OPENLIST, MF_BYCOMMAND) & MF_GRAYED) << what;
                    // The Scan button's other captions, while a scan runs and stops.
                    HWND scan = GetDlgItem(window, IDC_SCAN);
                    for (const int id : {kStrCancel, kStrStopping}) {
