@@ -36,7 +36,7 @@ const Partition* ChoosePartition(const Options& options, const DiskLayout& layou
         return nullptr;
       }
       // What the engines would only call an unknown file system is named.
-      if (!EnginesRead(p.fs.kind) && p.fs.kind != FileSystemKind::Unknown && p.fs.kind != FileSystemKind::Empty) {
+      if (!p.fs.engineReads && p.fs.kind != FileSystemKind::Unknown && p.fs.kind != FileSystemKind::Empty) {
         err << "tovane: " << UnreadablePartitionText(p.index, FileSystemName(p.fs.kind)) << "\n";
         *status = kExitFailed;
         return nullptr;
@@ -51,7 +51,7 @@ const Partition* ChoosePartition(const Options& options, const DiskLayout& layou
   const Partition* readable = nullptr;
   int count = 0;
   for (const Partition& p : layout.partitions) {
-    if (!EnginesRead(p.fs.kind) || p.size == 0) continue;
+    if (!p.fs.engineReads || p.size == 0) continue;
     readable = &p;
     ++count;
   }

@@ -20,8 +20,8 @@ constexpr uint32_t kSmallSector = 512;
 constexpr uint32_t kLargeSector = 4096;
 
 // File systems that begin at the disk's first byte, so there is no table.
-bool IsVolumeBootSector(FileSystemKind kind) {
-  return EnginesRead(kind) || kind == FileSystemKind::BitLocker || kind == FileSystemKind::ReFs;
+bool IsVolumeBootSector(const FileSystemInfo& fs) {
+  return fs.engineReads || fs.kind == FileSystemKind::BitLocker || fs.kind == FileSystemKind::ReFs;
 }
 
 // The sector sizes to try, the one the disk reports first.
@@ -117,7 +117,7 @@ void ProbePartitions(const VolumeHandle& disk, const FileSystemProbe& probe, Dis
       layout->notes.push_back({LayoutNote::Kind::FileSystemLarger, p.index, 0, p.fs.size});
     // A dynamic disk's partition holds volumes only its database describes;
     // one that starts with a readable file system is still read as that.
-    if (p.dynamicDisk && !EnginesRead(p.fs.kind)) p.fs.kind = FileSystemKind::Ldm;
+    if (p.dynamicDisk && !p.fs.engineReads) p.fs = {FileSystemKind::Ldm, p.fs.size, p.fs.label};
   }
 }
 
@@ -172,7 +172,7 @@ Result ReadDiskLayout(const VolumeHandle& disk, const FileSystemProbe& probe, Di
   if (const Result code = ReadVolumeStart(*disk, &head); code != kOk) return code;
 
   FileSystemInfo first;
-  const bool bootSector = probe(*disk, &first) == kOk && IsVolumeBootSector(first.kind);
+  const bool bootSector = probe(*disk, &first) == kOk && IsVolumeBootSector(first);
   // An MBR without a single entry lists nothing: what holds the four zero
   // entries may as well be the end of a volume's boot code.
   MbrSector mbr;

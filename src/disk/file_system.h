@@ -33,14 +33,14 @@ struct FileSystemInfo {
   FileSystemKind kind = FileSystemKind::Unknown;
   uint64_t size = 0;   // bytes the file system says it spans; 0 when it does not say
   std::string label;   // UTF-8; empty when it has none
+  // One of Tovane's engines claims the volume, and nothing else does.
+  bool engineReads = false;
 };
 
 // "NTFS", "FAT12", "FAT16", "FAT32", "exFAT", "BitLocker", "ReFS", "ext2",
 // "ext3", "ext4", "Linux swap", "LDM", "empty", "unknown".
 const char* FileSystemName(FileSystemKind kind);
 
-// True for the file systems Tovane's engines scan.
-bool EnginesRead(FileSystemKind kind);
 
 // Bytes from a volume's start that ProbeBootArea looks at: the boot sector
 // of every file system named here, the ext superblock at 1024 and the swap

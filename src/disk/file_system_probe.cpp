@@ -113,11 +113,6 @@ const char* FileSystemName(FileSystemKind kind) {
   return "unknown";
 }
 
-bool EnginesRead(FileSystemKind kind) {
-  return kind == FileSystemKind::Ntfs || kind == FileSystemKind::Fat12 || kind == FileSystemKind::Fat16 ||
-         kind == FileSystemKind::Fat32 || kind == FileSystemKind::ExFat;
-}
-
 FileSystemInfo ProbeOtherFileSystems(std::span<const uint8_t> head) {
   if (head.size() > kProbeBytes) head = head.first(kProbeBytes);
   if (head.size() < kBootSectorBytes) return {};

@@ -41,6 +41,7 @@ Result ProbeVolume(Volume& volume, VolumeProbe* out) {
     out->claims.push_back(info.kind);
   }
   if (out->claims.size() > 1) out->type = nullptr;
+  out->info.engineReads = out->type != nullptr;
   if (out->claims.empty()) out->info = other;  // Empty or Unknown
   return kOk;
 }

@@ -163,7 +163,7 @@ TEST(DiskImageTest, FixtureVolumesAreVolumesWithoutATable) {
     const DiskLayout layout = ReadLayout(test::FixturePath(image));
     EXPECT_EQ(layout.table, TableKind::None);
     ASSERT_EQ(layout.partitions.size(), 1u);
-    EXPECT_TRUE(EnginesRead(layout.partitions[0].fs.kind));
+    EXPECT_TRUE(layout.partitions[0].fs.engineReads);
     EXPECT_FALSE(layout.partitions[0].fs.label.empty());
   }
 }

@@ -88,7 +88,11 @@ TEST_P(ProbeTest, KindSizeAndLabel) {
   EXPECT_EQ(info.size, GetParam().size);
   EXPECT_EQ(info.label, GetParam().label);
   // An engine opens what it alone claims.
-  EXPECT_EQ(probe.type != nullptr, EnginesRead(info.kind) && probe.claims.size() == 1);
+  const FileSystemKind k = info.kind;
+  const bool ours = k == FileSystemKind::Ntfs || k == FileSystemKind::Fat12 || k == FileSystemKind::Fat16 ||
+                    k == FileSystemKind::Fat32 || k == FileSystemKind::ExFat;
+  EXPECT_EQ(info.engineReads, ours && probe.claims.size() == 1);
+  EXPECT_EQ(probe.type != nullptr, info.engineReads);
 }
 
 // BitLocker keeps a FAT boot sector in front of what it encrypts: the
