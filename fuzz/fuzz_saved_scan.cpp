@@ -1,6 +1,7 @@
 // A saved scan as a file: whatever its bytes, it is read whole and sound or
 // refused, and what is read has every entry in a folder and of a type that
-// are there, and writes back to the same bytes.
+// are there, and writes back to the same bytes. The input's CRC is made to
+// match first, so that the fuzzer reaches the fields behind it.
 
 #include "fuzz_support.h"
 #include "session/saved_scan.h"
@@ -8,7 +9,9 @@
 using namespace tovane;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::span<const uint8_t> bytes(data, size);
+  std::vector<uint8_t> sealed(data, data + size);
+  SealSavedScan(&sealed);
+  const std::span<const uint8_t> bytes(sealed);
   SavedScanHeader header;
   FoundStore store;
   const bool read = ReadSavedScan(bytes, &header, &store);
@@ -28,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (FolderId id = 0; id < store.Folders().Size(); ++id) store.Folders().Path(id, {"?", "?"});
   // What was read writes back to the bytes it came from.
   const std::vector<uint8_t> again = WriteSavedScan(header, store);
-  FUZZ_CHECK(again.size() == size && std::equal(again.begin(), again.end(), data));
+  FUZZ_CHECK(again == sealed);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "disk/crc32.h"
 #include "platform/le_reader.h"
 
 namespace tovane {
@@ -10,6 +11,18 @@ namespace {
 constexpr char kMagic[8] = {'T', 'V', 'S', 'C', 'A', 'N', '\x1A', '\n'};
 constexpr char kEnd[8] = {'T', 'V', 'S', 'C', 'A', 'N', 'E', 'N'};
 constexpr uint32_t kVersion = 1;
+constexpr size_t kCrcBytes = 4;
+
+// The bytes the CRC covers, when the file's last four bytes are their CRC.
+std::span<const uint8_t> Sealed(std::span<const uint8_t> bytes) {
+  if (bytes.size() < sizeof kMagic + kCrcBytes) return {};
+  const std::span<const uint8_t> body = bytes.first(bytes.size() - kCrcBytes);
+  const std::span<const uint8_t> crc = bytes.last(kCrcBytes);
+  const uint32_t stored = static_cast<uint32_t>(crc[0]) | static_cast<uint32_t>(crc[1]) << 8 |
+                          static_cast<uint32_t>(crc[2]) << 16 | static_cast<uint32_t>(crc[3]) << 24;
+  if (Crc32(body) != stored) return {};
+  return body;
+}
 // The fewest bytes an entry takes (its name empty): what bounds a count.
 constexpr uint64_t kMinEntryBytes = 1 + 8 + 8 + 4 + 4 + 4 + 4 + 4 + 1 + 8 + 4 * 11 + 4 + 1 + 1 + 1 + 8 + 8 + 4;
 constexpr uint8_t kLastKind = static_cast<uint8_t>(EntryKind::FormerEntry);
@@ -172,16 +185,28 @@ std::vector<uint8_t> WriteSavedScan(const SavedScanHeader& header, const FoundSt
     out.U32(e.type);
   }
   out.Raw(kEnd, sizeof kEnd);
+  out.U32(Crc32(out.bytes()));
   return std::move(out.bytes());
 }
 
+void SealSavedScan(std::vector<uint8_t>* bytes) {
+  if (bytes->size() < kCrcBytes) return;
+  const size_t at = bytes->size() - kCrcBytes;
+  const uint32_t crc = Crc32(std::span<const uint8_t>(*bytes).first(at));
+  for (size_t i = 0; i < kCrcBytes; ++i) (*bytes)[at + i] = static_cast<uint8_t>(crc >> (8 * i));
+}
+
 bool ReadSavedScanHeader(std::span<const uint8_t> bytes, SavedScanHeader* header) {
+  bytes = Sealed(bytes);
+  if (bytes.empty()) return false;
   Cursor in(bytes);
   return ReadHeader(in, header);
 }
 
 bool ReadSavedScan(std::span<const uint8_t> bytes, SavedScanHeader* header, FoundStore* store) {
   store->Clear();
+  bytes = Sealed(bytes);
+  if (bytes.empty()) return false;
   Cursor in(bytes);
   if (!ReadHeader(in, header)) return false;
   const auto fail = [store] {

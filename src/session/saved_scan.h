@@ -17,11 +17,12 @@
 //             u8 centiseconds, u8 offset, u64 value; u32 attributes, u8 notes,
 //             u8 state, u8 state flags (1: skipped, 2: ran off the end),
 //             u64 bytes overwritten, u64 of bytes, u32 type
-//   end       8 bytes "TVSCANEND"[0..8]
+//   end       8 bytes "TVSCANEN", u32 CRC-32 (as GPT's) of every byte before it
 //
-// Reading checks every count, length and number against the file and the
-// tables read before it: a damaged or hostile file is refused, never
-// half-taken.
+// Reading checks the CRC first, then every count, length and number against
+// the file and the tables read before it: a damaged or hostile file is
+// refused, never half-taken. A later version that adds fields raises the
+// version number; this reader refuses any version but its own.
 
 #include <cstdint>
 #include <span>
@@ -49,5 +50,9 @@ bool ReadSavedScanHeader(std::span<const uint8_t> bytes, SavedScanHeader* header
 // header). False when the bytes are no saved scan or are damaged (the store
 // is then left cleared).
 bool ReadSavedScan(std::span<const uint8_t> bytes, SavedScanHeader* header, FoundStore* store);
+
+// Writes the CRC of bytes that end in one again, so that the fuzzer and the
+// tests can hand the reader changed contents that pass it.
+void SealSavedScan(std::vector<uint8_t>* bytes);
 
 }  // namespace tovane

@@ -90,12 +90,21 @@ TEST(SavedScanTest, AFileThatIsNoSavedScanIsRefusedWhole) {
     EXPECT_FALSE(ReadSavedScan(std::span<const uint8_t>(bytes).first(length), &header, &back)) << length;
     EXPECT_EQ(back.Size(), 0u);
   }
-  // Any byte changed: read whole and right, or refused; never a crash or a
-  // folder or type that is not there.
+  // Any byte changed is damage the CRC shows, in the header too.
   for (size_t at = 0; at < bytes.size(); ++at) {
+    std::vector<uint8_t> changed = bytes;
+    changed[at] ^= 0x01;
+    EXPECT_FALSE(ReadSavedScan(changed, &header, &back)) << at;
+    EXPECT_FALSE(ReadSavedScanHeader(changed, &header)) << at;
+  }
+  // Any byte changed under a CRC made to match, as a hostile file would:
+  // read whole and right, or refused; never a crash or a folder or type
+  // that is not there.
+  for (size_t at = 0; at + 4 < bytes.size(); ++at) {
     for (const uint8_t value : {uint8_t{0x00}, uint8_t{0xFF}, uint8_t{0x7F}}) {
       std::vector<uint8_t> changed = bytes;
       changed[at] = value;
+      SealSavedScan(&changed);
       if (!ReadSavedScan(changed, &header, &back)) continue;
       const FoundStore::Reader rows = back.Read();
       for (size_t i = 0; i < rows.Size(); ++i) {
@@ -106,9 +115,12 @@ TEST(SavedScanTest, AFileThatIsNoSavedScanIsRefusedWhole) {
   }
   std::vector<uint8_t> wrongVersion = bytes;
   wrongVersion[8] = 2;
+  SealSavedScan(&wrongVersion);
   EXPECT_FALSE(ReadSavedScanHeader(wrongVersion, &header));
+  // Bytes after the end marker, under a CRC that covers them.
   std::vector<uint8_t> trailing = bytes;
-  trailing.push_back(0);
+  trailing.insert(trailing.end() - 4, uint8_t{0});
+  SealSavedScan(&trailing);
   EXPECT_FALSE(ReadSavedScan(trailing, &header, &back));
 }
 
