@@ -160,6 +160,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     *error = UiString(kStrCliNoSource);
     return false;
   }
+  if (!options->savedScan.empty() && (!options->filter.empty() || options->deep)) {
+    *error = UiString(kStrCliScanTakesRowsAsSaved);
+    return false;
+  }
   if (options->partition != 0 && options->offsetGiven) {
     *error = UiString(kStrCliPartitionAndOffset);
     return false;

@@ -283,6 +283,7 @@ constexpr Entry kJapanese[] = {
     {423, "このボリュームはリストを保存したときのボリュームと違います (サイズ、シリアル番号、ブートセクタのどれかが違います)。もう一度スキャンしてください。"},
     {424, "ゼロばかりです"},
     {425, "イメージファイルでもブロックデバイスでもありません"},
+    {426, "--scan は保存したスキャンの行をそのまま使います。--filter と --deep はリストを保存するスキャンに付けてください"},
     // The system menu's list items and the file dialogs' filter.
     {430, "リストの保存(&V)..."},
     {431, "リストを開く(&O)..."},
@@ -552,6 +553,7 @@ constexpr Entry kEnglish[] = {
     {423, "This volume is not the one the list was saved from (its size, serial number or boot sector differ). Scan it again."},
     {424, "nothing but zeros"},
     {425, "neither an image file nor a block device"},
+    {426, "--scan takes the saved scan's rows as they are; give --filter and --deep to the scan that saves them"},
     {430, "Sa&ve list..."},
     {431, "&Open list..."},
     {432, "Tovane lists (*.tvscan)"},

@@ -215,6 +215,7 @@ enum StringId : int {
   kStrSavedScanMismatch = 423,
   kStrCliOnlyZeros = 424,
   kStrCliNotFileOrDevice = 425,
+  kStrCliScanTakesRowsAsSaved = 426,
   // The window's system menu: the list kept in a file and taken up again.
   kStrSaveList = 430,
   kStrOpenList = 431,

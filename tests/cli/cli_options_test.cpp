@@ -62,6 +62,10 @@ TEST(CliOptionsTest, UsageErrors) {
       {"volumes", "a.img", "--partition", "1"},  // volumes lists them all
       {"volumes", "a.img", "--deep"},
       {"volumes"},
+      {"scan", "a.img", "--scan", "a.tvscan"},  // scan saves, the others take up
+      {"show", "a.img", "--rows", "1", "--scan", "a.tvscan", "--deep"},
+      {"wipe", "a.img", "--rows", "1", "--scan", "a.tvscan", "--filter", "x"},
+      {"recover", "a.img", "--to", "o", "--all", "--save", "a.tvscan"},
   };
   for (const auto& args : bad) {
     Options o;
