@@ -7,6 +7,9 @@
 # WORKDIR (default /tmp/tovane-scale), checked, and measured:
 #   tovane scan (normal scan, full paths)  beside  ntfsundelete -s (no paths)
 #   peak memory of the scan                 beside  the MFT's size
+#   tovane recover --scan of one row        how soon recovery from a kept scan
+#                                            is through (the scan it takes up
+#                                            is saved first)
 #   tovane scan --deep (adds the full scan) beside  dd bs=4M of the image
 #   fls -rd                                  at the first count only, for scale
 #                                            (FLS=0 leaves it out: minutes)
@@ -74,6 +77,13 @@ for records in "${COUNTS[@]}"; do
 		"${SECONDS_OF[tovane scan (normal scan, full paths)]} / ${SECONDS_OF[ntfsundelete -s]}"
 	ratio "scan peak memory / MFT size (target <= 0.08)" \
 		"${MIB_OF[tovane scan (normal scan, full paths)]} * 1048576 / $mft"
+	# A kept scan: how soon recovery from it starts, one row written.
+	saved=$WORK/ntfs-$records.tvscan
+	run "tovane scan --save" "$TOVANE" scan "$img" --format tsv --save "$saved"
+	echo "   saved scan: $(stat -c %s "$saved" | numfmt --to=iec)"
+	rm -rf "$WORK/out"
+	run "tovane recover --scan, one row (target <= 1 s)" \
+		bash -c 'rm -rf "$4"; exec "$1" recover "$2" --scan "$3" --rows 1 --to "$4" --yes' _ "$TOVANE" "$img" "$saved" "$WORK/out"
 	run "tovane scan --deep (normal + full scan)" "$TOVANE" scan "$img" --deep --format tsv
 	run "dd bs=4M" dd if="$img" of=/dev/null bs=4M
 	# The full scan alone: the deep run less the normal one.

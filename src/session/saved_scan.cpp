@@ -51,6 +51,7 @@ class Writer {
     U8(t.offset);
     U64(t.value);
   }
+  void Reserve(size_t bytes) { bytes_.reserve(bytes); }
   std::vector<uint8_t>& bytes() { return bytes_; }
 
  private:
@@ -158,6 +159,9 @@ std::vector<uint8_t> WriteSavedScan(const SavedScanHeader& header, const FoundSt
   for (size_t i = 0; i < rows.Size(); ++i)
     if (!rows.Removed(i)) ++live;
   out.U64(live);
+  // Room for the entries at once (names average well under 64 bytes): a
+  // store of millions is not copied over and over as the vector grows.
+  out.Reserve(out.bytes().size() + live * (kMinEntryBytes + 64));
   for (size_t i = 0; i < rows.Size(); ++i) {
     if (rows.Removed(i)) continue;
     const FoundEntry e = rows.Get(i);

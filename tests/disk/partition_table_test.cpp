@@ -44,6 +44,24 @@ TEST(Crc32Test, KnownVectorsAndContinuation) {
   EXPECT_EQ(Crc32(bytes("56789"), Crc32(bytes("1234"))), 0xCBF43926u);
   const std::vector<uint8_t> zeros(32, 0);
   EXPECT_EQ(Crc32(zeros), 0x190A55ADu);
+  // Every length and every split point against the bit-at-a-time definition,
+  // so that the eight-byte steps and the tail agree wherever they fall.
+  std::vector<uint8_t> data(70);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 37 + 11);
+  const auto slow = [](std::span<const uint8_t> b) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (const uint8_t x : b) {
+      c ^= x;
+      for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+  };
+  for (size_t length = 0; length <= data.size(); ++length) {
+    const std::span<const uint8_t> whole = std::span<const uint8_t>(data).first(length);
+    EXPECT_EQ(Crc32(whole), slow(whole)) << length;
+    for (size_t split = 0; split <= length; ++split)
+      EXPECT_EQ(Crc32(whole.subspan(split), Crc32(whole.first(split))), slow(whole)) << length << " " << split;
+  }
 }
 
 // An MBR with a primary FAT volume and an extended partition whose chain
