@@ -32,22 +32,22 @@ uint32_t FirstCluster(const FoundEntry& entry) {
 }  // namespace
 
 FoundEntry FatFoundEntry(const FatEntry& f) {
-    FoundEntry e;
-    if (f.inFreeCluster) e.key = FatFreeSlotKey{f.firstCluster, f.slotCluster, f.slotOffset, f.longSlots};
-    else e.key = FatEntryKey{f.firstCluster, f.entryOffset, f.folderCluster, f.longSlots};
-    e.parent = f.parent;
-    e.self = f.isDirectory ? f.self : kNoFolder;
-    e.name = f.name;
-    e.isFolder = f.isDirectory;
-    e.size = f.isDirectory ? 0 : f.size;
-    e.times.modified = FoundTime::FromDos(f.writeDate, f.writeTime);
-    // A writer that keeps no creation or access date leaves zeros, which
-    // are no date.
-    if (f.createDate != 0) e.times.created = FoundTime::FromDos(f.createDate, f.createTime, f.createTenths);
-    if (f.accessDate != 0) e.times.accessed = FoundTime::FromDos(f.accessDate, 0);
-    e.attributes = f.attribute;
-    e.state = f.recoverability;
-    return e;
+  FoundEntry e;
+  if (f.inFreeCluster) e.key = FatFreeSlotKey{f.firstCluster, f.slotCluster, f.slotOffset, f.longSlots};
+  else e.key = FatEntryKey{f.firstCluster, f.entryOffset, f.folderCluster, f.longSlots};
+  e.parent = f.parent;
+  e.self = f.isDirectory ? f.self : kNoFolder;
+  e.name = f.name;
+  e.isFolder = f.isDirectory;
+  e.size = f.isDirectory ? 0 : f.size;
+  e.times.modified = FoundTime::FromDos(f.writeDate, f.writeTime);
+  // A writer that keeps no creation or access date leaves zeros, which
+  // are no date.
+  if (f.createDate != 0) e.times.created = FoundTime::FromDos(f.createDate, f.createTime, f.createTenths);
+  if (f.accessDate != 0) e.times.accessed = FoundTime::FromDos(f.accessDate, 0);
+  e.attributes = f.attribute;
+  e.state = f.recoverability;
+  return e;
 }
 
 Result FatFileSystem::Open(VolumeHandle volume, EventSink* events, std::unique_ptr<FileSystemEngine>* out) {

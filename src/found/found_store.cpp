@@ -104,6 +104,23 @@ char* FoundStore::Allocate(size_t size, uint32_t* chunk, uint32_t* at) {
   return place;
 }
 
+// Every field of `entry` into `record`; the removed and marked flags stay.
+void FoundStore::StoreEntry(const FoundEntry& entry, const PackedKey& key, Record* record) {
+  record->keyA = key.a;
+  record->keyB = key.b;
+  record->keyC = key.c;
+  record->keyD = key.d;
+  record->kind = static_cast<uint8_t>(key.kind);
+  record->size = entry.size;
+  record->parent = entry.parent;
+  record->self = entry.self;
+  record->attributes = entry.attributes;
+  record->type = entry.type;
+  record->notes = entry.notes;
+  record->flags = static_cast<uint8_t>((record->flags & ~kFolder) | (entry.isFolder ? kFolder : 0));
+  StoreTail(entry.name, entry.times, entry.state, record);
+}
+
 // The tail: the name's length (4 bytes) and bytes, a byte saying which
 // times follow, the times, and where the state counts bytes, the bytes
 // overwritten and of how many.
@@ -173,19 +190,7 @@ size_t FoundStore::Append(const FoundEntry& entry, size_t* live) {
   const PackedKey key = Pack(entry.key);
   std::lock_guard<std::mutex> lock(mutex_);
   Record record{};
-  record.keyA = key.a;
-  record.keyB = key.b;
-  record.keyC = key.c;
-  record.keyD = key.d;
-  record.kind = static_cast<uint8_t>(key.kind);
-  record.size = entry.size;
-  record.parent = entry.parent;
-  record.self = entry.self;
-  record.attributes = entry.attributes;
-  record.type = entry.type;
-  record.notes = entry.notes;
-  record.flags = entry.isFolder ? kFolder : 0;
-  StoreTail(entry.name, entry.times, entry.state, &record);
+  StoreEntry(entry, key, &record);
   records_.push_back(record);
   ++live_;
   if (live != nullptr) *live = live_;
@@ -262,20 +267,7 @@ void FoundStore::Replace(size_t index, const FoundEntry& entry) {
   const PackedKey key = Pack(entry.key);
   std::lock_guard<std::mutex> lock(mutex_);
   if (index >= records_.size()) return;
-  Record& record = records_[index];
-  record.keyA = key.a;
-  record.keyB = key.b;
-  record.keyC = key.c;
-  record.keyD = key.d;
-  record.kind = static_cast<uint8_t>(key.kind);
-  record.size = entry.size;
-  record.parent = entry.parent;
-  record.self = entry.self;
-  record.attributes = entry.attributes;
-  record.type = entry.type;
-  record.notes = entry.notes;
-  record.flags = static_cast<uint8_t>((record.flags & ~kFolder) | (entry.isFolder ? kFolder : 0));
-  StoreTail(entry.name, entry.times, entry.state, &record);
+  StoreEntry(entry, key, &records_[index]);
 }
 
 void FoundStore::Remove(size_t index) {

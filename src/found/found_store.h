@@ -153,6 +153,7 @@ class FoundStore {
   };
 
   char* Allocate(size_t size, uint32_t* chunk, uint32_t* at);
+  void StoreEntry(const FoundEntry& entry, const PackedKey& key, Record* record);
   // Writes the name and the arena part of `entry` into the arena.
   void StoreTail(std::string_view name, const EntryTimes& times, const Recoverability& state, Record* record);
   const char* Tail(const Record& record) const;

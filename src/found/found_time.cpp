@@ -2,23 +2,10 @@
 
 #include <cstdio>
 
+#include "platform/calendar.h"
+
 namespace tovane {
 namespace {
-
-bool Leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && Leap(year) ? 29 : kDays[month - 1];
-}
-
-// Days from 1601-01-01 to the date (proleptic Gregorian).
-int64_t DaysSince1601(int year, int month, int day) {
-  const int64_t y = year - 1601;
-  int64_t days = y * 365 + y / 4 - y / 100 + y / 400;
-  for (int m = 1; m < month; ++m) days += DaysInMonth(year, m);
-  return days + day - 1;
-}
 
 // UTC calendar fields of a file time (100 ns since 1601).
 void UtcFields(uint64_t fileTime, CalendarTime* c, uint32_t* ticks) {
@@ -33,7 +20,7 @@ void UtcFields(uint64_t fileTime, CalendarTime* c, uint32_t* ticks) {
   int year = 1601 + static_cast<int>(days / 146097) * 400;
   days %= 146097;
   for (;;) {
-    const int length = Leap(year) ? 366 : 365;
+    const int length = IsLeapYear(year) ? 366 : 365;
     if (days < length) break;
     days -= length;
     ++year;

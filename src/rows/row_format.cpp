@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "found/found_entry.h"
+#include "platform/calendar.h"
 #include "platform/local_time.h"
 
 namespace tovane {
@@ -57,13 +58,6 @@ std::string CalendarText(int year, int month, int day, int hour, int minute) {
   PutDigits(&text[11], hour, 2);
   PutDigits(&text[14], minute, 2);
   return text;
-}
-
-bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
 }
 
 std::string Number(int64_t value) { return Format("%" PRId64, value); }
