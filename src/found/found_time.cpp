@@ -114,7 +114,7 @@ std::string FoundTimeIso(const FoundTime& time) {
   if (!time.HasOffset()) return text;
   const int minutes = time.OffsetMinutes();
   const int magnitude = minutes < 0 ? -minutes : minutes;
-  char zone[8];
+  char zone[16];
   std::snprintf(zone, sizeof zone, "%c%02d:%02d", minutes < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
   return text + zone;
 }
