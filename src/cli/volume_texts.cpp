@@ -101,6 +101,8 @@ std::string NoSuchPartitionText(const std::string& source, int index) {
   return UiFormat(kStrVolNoSuchPartition, {source, std::to_string(index)});
 }
 
+std::string UnusualExtendedText(uint64_t lba) { return UiFormat(kStrNoteExtendedUnusual, {Number(lba)}); }
+
 std::string PartitionPastEndText(const std::string& source, int index) {
   return UiFormat(kStrVolPartitionPastEnd, {std::to_string(index), source});
 }

@@ -22,6 +22,8 @@ std::string SizeText(uint64_t bytes);
 
 // One line about damage or oddities of the partition table.
 std::string NoteText(const LayoutNote& note, const DiskLayout& layout);
+// An extended boot record laid out by hand, at `lba`: every slot was read.
+std::string UnusualExtendedText(uint64_t lba);
 
 // What the scan, recovery or wipe of a whole-disk SOURCE says about the
 // volume it chose, or why it chose none.

@@ -103,6 +103,8 @@ void WriteVolumesJson(std::ostream& out, const DiskLayout& layout) {
 void WriteNotes(std::ostream& out, const DiskLayout& layout) {
   for (const LayoutNote& note : layout.notes)
     out << "tovane: " << UiString(kStrCliNote) << NoteText(note, layout) << "\n";
+  for (const uint64_t lba : layout.unusualExtendedRecords)
+    out << "tovane: " << UiString(kStrCliNote) << UnusualExtendedText(lba) << "\n";
 }
 
 int RunVolumes(const Options& options) {

@@ -284,6 +284,7 @@ constexpr Entry kJapanese[] = {
     {424, "ゼロばかりです"},
     {425, "イメージファイルでもブロックデバイスでもありません"},
     {426, "--scan は保存したスキャンの行をそのまま使います。--filter と --deep はリストを保存するスキャンに付けてください"},
+    {427, "LBA %s の拡張ブートレコードは、1 番目のスロットに論理パーティション、2 番目にリンクという通常の配置ではありません。すべてのスロットを読みました"},
     // The system menu's list items and the file dialogs' filter.
     {430, "リストの保存(&V)..."},
     {431, "リストを開く(&O)..."},
@@ -554,6 +555,7 @@ constexpr Entry kEnglish[] = {
     {424, "nothing but zeros"},
     {425, "neither an image file nor a block device"},
     {426, "--scan takes the saved scan's rows as they are; give --filter and --deep to the scan that saves them"},
+    {427, "the extended boot record at LBA %s does not hold a logical partition in its first slot and the link in its second; every slot was read"},
     {430, "Sa&ve list..."},
     {431, "&Open list..."},
     {432, "Tovane lists (*.tvscan)"},

@@ -168,6 +168,9 @@ TEST(CliLanguageTest, DiskTextsSpeakTheChosenLanguage) {
       {"the chain of logical partitions breaks at LBA 4096 (outside its extended partition, unreadable, or not a boot "
        "record)",
        [&] { return NoteText({Kind::ExtendedBroken, 0, 0, 4096}, layout); }},
+      {"the extended boot record at LBA 2048 does not hold a logical partition in its first slot and the link in its "
+       "second; every slot was read",
+       [] { return UnusualExtendedText(2048); }},
       {"partition 3 starts past the end of the disk", [&] { return NoteText({Kind::PastEnd, 3, 0, 4096}, layout); }},
       {"partition 2 reaches past the end of the disk (its entry claims 33554432 bytes); it is cut where the disk ends",
        [&] { return NoteText({Kind::PastEnd, 2, 0, 32 << 20}, layout); }},

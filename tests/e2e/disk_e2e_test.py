@@ -69,7 +69,8 @@ def truth(image):
 
 class Volumes(unittest.TestCase):
     def test_json_lists_every_partition_of_the_manifest(self):
-        for name in ["mbr", "gpt", "gpt-4k", "single", "gpt-badcrc", "gpt-noprimary", "mbr-loop", "past-end"]:
+        for name in ["mbr", "gpt", "gpt-4k", "single", "gpt-badcrc", "gpt-noprimary", "mbr-loop", "past-end",
+                     "mbr-edited"]:
             with self.subTest(disk=name):
                 result = run("volumes", disk(name), "--format", "json")
                 self.assertEqual(result.returncode, 0, result.stderr)
@@ -84,7 +85,8 @@ class Volumes(unittest.TestCase):
 
     def test_damage_is_told_on_stderr_and_formats_agree(self):
         notes = {"gpt-badcrc": "bad header CRC", "gpt-noprimary": "backup header at LBA 131071",
-                 "mbr-loop": "loops back", "past-end": "reaches past the end"}
+                 "mbr-loop": "loops back", "past-end": "reaches past the end",
+                 "mbr-edited": "does not hold a logical partition in its first slot and the link in its second"}
         for name, text in notes.items():
             with self.subTest(disk=name):
                 result = run("volumes", disk(name))
