@@ -166,4 +166,11 @@ Result ExfatFileSystem::Identity(VolumeIdentity* out) {
   return BootSectorIdentity(*m_volume.GetVolume(), 100, 4, {{106, 2}, {112, 1}}, out);
 }
 
+Result ExfatFileSystem::GetDataArea(DataArea* out) {
+  out->clusterBytes = m_volume.BytesPerCluster();
+  out->lowOffset = m_volume.ClusterOffset(2);
+  out->map = &m_volume.FreeClusters();
+  return kOk;
+}
+
 }  // namespace tovane

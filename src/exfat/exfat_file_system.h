@@ -39,6 +39,7 @@ class ExfatFileSystem : public FileSystemEngine {
   void EndWipe(VolumeHandle readable) override;
   Result Describe(const FoundEntry& entry, const FolderMarkers& markers, EntryDescription* out) override;
   Result Identity(VolumeIdentity* out) override;
+  Result GetDataArea(DataArea* out) override;
 
   ExfatVolume& Volume() { return m_volume; }
 

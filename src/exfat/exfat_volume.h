@@ -132,6 +132,8 @@ class ExfatVolume {
   }
   // The allocation bitmap marks it free (false for clusters off the heap).
   bool IsFree(uint64_t cluster) const;
+  // The heap's clusters the bitmap marks free, as loaded.
+  const ClusterMap& FreeClusters() const { return m_freeMap; }
   // Byte offset of a heap cluster on the volume.
   uint64_t ClusterOffset(uint32_t cluster) const;
   // The FAT entry of a cluster; false when it cannot be read.

@@ -109,6 +109,8 @@ class CFATDrive {
   FatType Type() const { return m_geometry.type; }
   bool DirectIo() const { return m_directIo; }
   const FatGeometry& Geometry() const { return m_geometry; }
+  // The data clusters the FAT marks free, as loaded.
+  const ClusterMap& FreeClusters() const { return m_freeMap; }
   uint16_t BytesPerSector() const { return m_geometry.bytesPerSector; }
   uint16_t RootEntries() const { return m_geometry.rootEntries; }
   uint8_t SectorsPerCluster() const { return m_geometry.sectorsPerCluster; }

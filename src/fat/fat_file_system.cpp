@@ -153,4 +153,12 @@ Result FatFileSystem::Identity(VolumeIdentity* out) {
   return BootSectorIdentity(*m_drive.GetVolume(), m_drive.IsFat32() ? 67 : 39, 4, {}, out);
 }
 
+Result FatFileSystem::GetDataArea(DataArea* out) {
+  const FatGeometry& g = m_drive.Geometry();
+  out->clusterBytes = g.bytesPerCluster;
+  out->lowOffset = uint64_t{g.firstDataSector} * g.bytesPerSector;
+  out->map = &m_drive.FreeClusters();
+  return kOk;
+}
+
 }  // namespace tovane

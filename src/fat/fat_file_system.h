@@ -38,6 +38,7 @@ class FatFileSystem : public FileSystemEngine {
   void EndWipe(VolumeHandle readable) override;
   Result Describe(const FoundEntry& entry, const FolderMarkers& markers, EntryDescription* out) override;
   Result Identity(VolumeIdentity* out) override;
+  Result GetDataArea(DataArea* out) override;
 
   CFATDrive& Drive() { return m_drive; }
 

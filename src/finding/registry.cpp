@@ -4,6 +4,7 @@
 
 #include "exfat/exfat_file_system.h"
 #include "fat/fat_file_system.h"
+#include "finding/engine_with_finders.h"
 #include "ntfs/ntfs_file_system.h"
 
 namespace tovane {
@@ -15,9 +16,27 @@ constexpr std::array<FileSystemType, 3> kRegistry = {{
     {"FAT", RecogniseFat, FatFileSystem::Open},
 }};
 
+// None yet: the deep scan is the engine's alone.
+constexpr std::array<FinderType, 0> kFinders = {};
+
 }  // namespace
 
 std::span<const FileSystemType> FileSystemRegistry() { return kRegistry; }
+
+std::span<const FinderType> FinderRegistry() { return kFinders; }
+
+Result OpenEngineWithFinders(const FileSystemType& type, const VolumeHandle& volume, EventSink* events,
+                             std::unique_ptr<EngineWithFinders>* out) {
+  std::unique_ptr<FileSystemEngine> engine;
+  if (const Result code = type.open(volume, events, &engine); code != kOk) return code;
+  std::vector<std::unique_ptr<EntryFinder>> finders;
+  for (const FinderType& finder : kFinders) {
+    std::unique_ptr<EntryFinder> opened;
+    if (finder.open(volume, engine.get(), events, &opened) == kOk && opened) finders.push_back(std::move(opened));
+  }
+  *out = std::make_unique<EngineWithFinders>(std::move(engine), std::move(finders));
+  return kOk;
+}
 
 Result ProbeVolume(Volume& volume, VolumeProbe* out) {
   *out = VolumeProbe{};

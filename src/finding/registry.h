@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "finding/engine_with_finders.h"
+#include "found/entry_finder.h"
 #include "found/file_system_engine.h"
 #include "found/recognition.h"
 
@@ -24,6 +26,20 @@ struct FileSystemType {
 
 // The registry: every engine, in no order that matters.
 std::span<const FileSystemType> FileSystemRegistry();
+
+// The finders of entries no file system names any more, one line each, in
+// the order they run.
+struct FinderType {
+  const char* name;
+  OpenFinderFn open;
+};
+std::span<const FinderType> FinderRegistry();
+
+// Opens the engine of `type` on the volume with every finder that has
+// something to look for beside it. 0, or the engine's code (a finder that
+// cannot open is left out, and what it has to say goes to `events`).
+Result OpenEngineWithFinders(const FileSystemType& type, const VolumeHandle& volume, EventSink* events,
+                             std::unique_ptr<EngineWithFinders>* out);
 
 // What a volume holds, told by every engine's recognition and the probes
 // of the file systems no engine reads.

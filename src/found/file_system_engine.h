@@ -104,6 +104,18 @@ struct VolumeIdentity {
   bool operator==(const VolumeIdentity&) const = default;
 };
 
+// Where a volume's clusters lie and which of them its file system uses
+// now: what a finder of entries that no file system names any more reads
+// around, and judges its entries' states by.
+struct DataArea {
+  uint32_t clusterBytes = 0;
+  // Byte offset on the volume of cluster map->Low(); the clusters follow
+  // one another up to map->High().
+  uint64_t lowOffset = 0;
+  // Lives as long as the engine, until its next wipe.
+  const ClusterMap* map = nullptr;
+};
+
 class FileSystemEngine {
  public:
   virtual ~FileSystemEngine() = default;
@@ -144,6 +156,9 @@ class FileSystemEngine {
 
   // The volume's identity. 0, or the read error of its boot sector.
   virtual Result Identity(VolumeIdentity* out) = 0;
+  // The data area as the file system lays it out and allocates it now. 0,
+  // or the code of reading the allocation.
+  virtual Result GetDataArea(DataArea* out) = 0;
 
   // Everything the volume tells of an entry: where it lies, its streams'
   // clusters, which of them are in use now and by which live file (paths

@@ -230,6 +230,16 @@ Result NtfsFileSystem::Describe(const FoundEntry& entry, const FolderMarkers& ma
   return kOk;
 }
 
+Result NtfsFileSystem::GetDataArea(DataArea* out) {
+  if (!m_drive.Allocation().Loaded()) {
+    if (const Result r = m_drive.LoadAllocation(); r != kOk) return r;
+  }
+  out->clusterBytes = m_drive.ClusterSize();
+  out->lowOffset = 0;
+  out->map = &m_freeMap;
+  return kOk;
+}
+
 Result NtfsFileSystem::Identity(VolumeIdentity* out) {
   // The serial is the 8 bytes at 0x48; nothing of the boot sector changes
   // as the volume is used.

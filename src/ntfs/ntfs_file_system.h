@@ -37,6 +37,7 @@ class NtfsFileSystem : public FileSystemEngine {
   void EndWipe(VolumeHandle readable) override;
   Result Describe(const FoundEntry& entry, const FolderMarkers& markers, EntryDescription* out) override;
   Result Identity(VolumeIdentity* out) override;
+  Result GetDataArea(DataArea* out) override;
 
   CNTFSDrive& Drive() { return m_drive; }
 
@@ -45,7 +46,21 @@ class NtfsFileSystem : public FileSystemEngine {
   // Where the record an entry names lies; false for a key of another kind.
   static bool PlaceOf(const FoundEntry& entry, RecordPlace* place);
 
+  // The bitmap as a map of free clusters: every cluster of the volume is a
+  // data cluster, from 0.
+  class FreeMap : public ClusterMap {
+   public:
+    explicit FreeMap(const CNTFSDrive& drive) : drive_(drive) {}
+    uint64_t Low() const override { return 0; }
+    uint64_t High() const override { return drive_.TotalClusters() == 0 ? 0 : drive_.TotalClusters() - 1; }
+    bool IsFree(uint64_t cluster) const override { return !drive_.Allocation().InUse(cluster); }
+
+   private:
+    const CNTFSDrive& drive_;
+  };
+
   CNTFSDrive m_drive;
+  FreeMap m_freeMap{m_drive};
   VolumeHandle m_volume;
   bool m_scanned = false;
 };

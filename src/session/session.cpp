@@ -110,8 +110,8 @@ Result Session::OpenEngine(const SourceChoice& source) {
     else Tell({SessionEventKind::FileSystemNotRead, kOk, {}, FileSystemName(probe.info.kind)});
     return kResultUnknownFs;
   }
-  std::unique_ptr<FileSystemEngine> engine;
-  if (const Result code = probe.type->open(volume, events_.get(), &engine); code != kOk) {
+  std::unique_ptr<EngineWithFinders> engine;
+  if (const Result code = OpenEngineWithFinders(*probe.type, volume, events_.get(), &engine); code != kOk) {
     Tell({SessionEventKind::OpenFailed, code});
     return code;
   }

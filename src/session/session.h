@@ -61,9 +61,9 @@ class Session {
   FoundStore& Store() { return store_; }
   const FoundStore& Store() const { return store_; }
   const SourceChoice& Source() const { return source_; }
-  // The engine the last scan read through; null before a scan or after one
-  // that failed to open the volume.
-  FileSystemEngine* Engine() { return engine_.get(); }
+  // The engine of the volume the last scan read; null before a scan or
+  // after one that failed to open the volume.
+  FileSystemEngine* Engine() { return engine_ ? &engine_->Engine() : nullptr; }
   // The volume the engine reads through (opened read-only), or null.
   const VolumeHandle& ReadVolume() const { return volume_; }
   // Forgets the open volume (the window is closing).
@@ -85,7 +85,9 @@ class Session {
   FoundStore store_;
   SourceChoice source_;
   VolumeHandle volume_;
-  std::unique_ptr<FileSystemEngine> engine_;
+  // The volume's engine with its finders: recovery, wipe and `show` of an
+  // entry reach whichever found it.
+  std::unique_ptr<EngineWithFinders> engine_;
   std::unique_ptr<EventSink> events_;
 };
 
