@@ -23,7 +23,7 @@ step "native build with ASan and UBSan"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVANE_SANITIZE=ON -DTOVANE_WERROR=ON -DTOVANE_FIXTURE_DIR="$fixtures" >/dev/null
 cmake --build build-asan
 step "native tests under ASan and UBSan"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/../tools/lsan.supp" \
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/../tools/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j "$jobs")
 
 step "fuzzing: every target for ${TOVANE_FUZZ_SECONDS:-30} s"
