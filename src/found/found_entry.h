@@ -18,6 +18,19 @@ namespace tovane {
 enum EntryNote : uint8_t {
   kNoteEntryDamaged = 1,  // the entry failed its checksum: its name, size or clusters may be wrong
   kNoteDataGuessed = 2,   // the data will be read from clusters that are a guess
+  // The folder's name came from a trace the volume keeps (the change
+  // journal), not from the folder's own entry, which is gone.
+  kNoteFolderFromTrace = 4,
+};
+
+// Where an entry lies on the volume when it is listed elsewhere: a file in
+// the Recycle Bin is listed under the name and folder it had before it was
+// put there.
+struct StoredPlace {
+  FolderId folder = kNoFolder;
+  std::string name;
+  bool Present() const { return folder != kNoFolder; }
+  bool operator==(const StoredPlace&) const = default;
 };
 
 // NTFS's $FILE_NAME flags, kept in the high bits of the attribute word
@@ -45,6 +58,7 @@ struct FoundEntry {
   uint8_t notes = 0;  // EntryNote bits
   Recoverability state;
   TypeId type = 0;
+  StoredPlace stored;
 
   // The time the list's date column shows: when the file was last written.
   const FoundTime& ListTime() const { return times.modified; }

@@ -121,6 +121,8 @@ class FoundStore {
     uint8_t Notes(size_t index) const;
     Recoverability State(size_t index) const;
     EntryTimes Times(size_t index) const;
+    // Where the entry lies on the volume, when it is listed elsewhere.
+    StoredPlace Stored(size_t index) const;
     FoundEntry Get(size_t index) const;
     const StoreVolume& Volume() const;
     uint64_t Generation() const;
@@ -155,7 +157,16 @@ class FoundStore {
   char* Allocate(size_t size, uint32_t* chunk, uint32_t* at);
   void StoreEntry(const FoundEntry& entry, const PackedKey& key, Record* record);
   // Writes the name and the arena part of `entry` into the arena.
-  void StoreTail(std::string_view name, const EntryTimes& times, const Recoverability& state, Record* record);
+  void StoreTail(std::string_view name, const EntryTimes& times, const Recoverability& state,
+                 const StoredPlace& stored, Record* record);
+  // Everything the arena keeps of a record.
+  struct TailParts {
+    std::string_view name;
+    EntryTimes times;
+    Recoverability state;
+    StoredPlace stored;
+  };
+  TailParts PartsLocked(const Record& record) const;
   const char* Tail(const Record& record) const;
   std::string_view NameLocked(const Record& record) const;
   EntryTimes TimesLocked(const Record& record) const;

@@ -10,7 +10,9 @@ namespace {
 
 constexpr char kMagic[8] = {'T', 'V', 'S', 'C', 'A', 'N', '\x1A', '\n'};
 constexpr char kEnd[8] = {'T', 'V', 'S', 'C', 'A', 'N', 'E', 'N'};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
+// Version 1 kept four times and no stored place; it is still read.
+constexpr uint32_t kFirstVersion = 1;
 constexpr size_t kCrcBytes = 4;
 
 // The bytes the CRC covers, when the file's last four bytes are their CRC.
@@ -24,7 +26,8 @@ std::span<const uint8_t> Sealed(std::span<const uint8_t> bytes) {
   return body;
 }
 // The fewest bytes an entry takes (its name empty): what bounds a count.
-constexpr uint64_t kMinEntryBytes = 1 + 8 + 8 + 4 + 4 + 4 + 4 + 4 + 1 + 8 + 4 * 11 + 4 + 1 + 1 + 1 + 8 + 8 + 4;
+constexpr uint64_t kMinEntryBytesV1 = 1 + 8 + 8 + 4 + 4 + 4 + 4 + 4 + 1 + 8 + 4 * 11 + 4 + 1 + 1 + 1 + 8 + 8 + 4;
+constexpr uint64_t kMinEntryBytes = kMinEntryBytesV1 + 11 + 4 + 4;
 constexpr uint8_t kLastKind = static_cast<uint8_t>(EntryKind::FormerEntry);
 constexpr uint8_t kLastFileSystem = static_cast<uint8_t>(FileSystemKind::Ldm);
 
@@ -103,8 +106,10 @@ class Cursor {
 
 bool ReadHeader(Cursor& in, SavedScanHeader* header) {
   const auto magic = in.Raw(sizeof kMagic);
-  if (!in.ok() || std::memcmp(magic.data(), kMagic, sizeof kMagic) != 0 || in.U32() != kVersion) return false;
+  if (!in.ok() || std::memcmp(magic.data(), kMagic, sizeof kMagic) != 0) return false;
   SavedScanHeader h;
+  h.version = in.U32();
+  if (!in.ok() || h.version < kFirstVersion || h.version > kVersion) return false;
   h.source.devicePath = in.Str();
   h.source.letter = in.Str();
   h.source.offset = in.U64();
@@ -180,6 +185,7 @@ std::vector<uint8_t> WriteSavedScan(const SavedScanHeader& header, const FoundSt
     out.Time(e.times.modified);
     out.Time(e.times.accessed);
     out.Time(e.times.changed);
+    out.Time(e.times.deleted);
     out.U32(e.attributes);
     out.U8(e.notes);
     out.U8(static_cast<uint8_t>(e.state.state));
@@ -187,6 +193,8 @@ std::vector<uint8_t> WriteSavedScan(const SavedScanHeader& header, const FoundSt
     out.U64(e.state.overwrittenBytes);
     out.U64(e.state.dataBytes);
     out.U32(e.type);
+    out.U32(e.stored.folder);
+    out.Str(e.stored.name);
   }
   out.Raw(kEnd, sizeof kEnd);
   out.U32(Crc32(out.bytes()));
@@ -237,7 +245,8 @@ bool ReadSavedScan(std::span<const uint8_t> bytes, SavedScanHeader* header, Foun
     if (!in.ok() || store->InternType(name, icon) != k) return fail();
   }
   const uint64_t entries = in.U64();
-  if (!in.ok() || entries > in.Left() / kMinEntryBytes) return fail();
+  const bool v1 = header->version == 1;
+  if (!in.ok() || entries > in.Left() / (v1 ? kMinEntryBytesV1 : kMinEntryBytes)) return fail();
   const uint64_t folderCount = uint64_t{folders} + 3;
   store->SetVolume(header->volume);
   for (uint64_t k = 0; k < entries; ++k) {
@@ -259,6 +268,7 @@ bool ReadSavedScan(std::span<const uint8_t> bytes, SavedScanHeader* header, Foun
     e.times.modified = in.Time();
     e.times.accessed = in.Time();
     e.times.changed = in.Time();
+    if (!v1) e.times.deleted = in.Time();
     e.attributes = in.U32();
     e.notes = in.U8();
     const uint8_t state = in.U8();
@@ -269,9 +279,14 @@ bool ReadSavedScan(std::span<const uint8_t> bytes, SavedScanHeader* header, Foun
     e.state.overwrittenBytes = in.U64();
     e.state.dataBytes = in.U64();
     e.type = in.U32();
+    if (!v1) {
+      e.stored.folder = in.U32();
+      e.stored.name = in.Str();
+    }
     if (!in.ok() || kind > kLastKind || state > 3 || flags > 1 || stateFlags > 3 || !Unpack(key, &e.key) ||
         !(Pack(e.key) == key) || e.parent >= folderCount ||
-        (e.self != kNoFolder && e.self >= folderCount) || (types > 0 ? e.type >= types : e.type != 0))
+        (e.self != kNoFolder && e.self >= folderCount) || (types > 0 ? e.type >= types : e.type != 0) ||
+        (e.stored.Present() ? e.stored.folder >= folderCount : !e.stored.name.empty()))
       return fail();
     store->Append(e);
   }

@@ -289,6 +289,7 @@ constexpr Entry kJapanese[] = {
     {430, "リストの保存(&V)..."},
     {431, "リストを開く(&O)..."},
     {432, "Tovane のリスト (*.tvscan)"},
+    {530, "削除日時"},
 };
 
 // The same ids in English, in the same order. 122 and 126 are the same
@@ -559,6 +560,7 @@ constexpr Entry kEnglish[] = {
     {430, "Sa&ve list..."},
     {431, "&Open list..."},
     {432, "Tovane lists (*.tvscan)"},
+    {530, "Deleted"},
 };
 
 std::atomic<UiLanguage> g_language{UiLanguage::Japanese};
