@@ -406,6 +406,17 @@ int main(int argc, char** argv) {
     header.volume = store.Volume();
     Seed("fuzz_saved_scan", "two-entries", WriteSavedScan(header, store));
   }
+  {
+    // A Recycle Bin index of the second layout, behind the piece-size byte.
+    const std::u16string path = u"C:\\Users\\a.txt";
+    std::vector<uint8_t> index(1 + 28 + 2 * (path.size() + 1), 0);
+    StoreU64(&index[1], 2);
+    StoreU64(&index[9], 100);
+    StoreU64(&index[17], 133000000000000000);
+    StoreU32(&index[25], static_cast<uint32_t>(path.size() + 1));
+    for (size_t i = 0; i < path.size(); ++i) StoreU16(&index[29 + 2 * i], path[i]);
+    Seed("fuzz_windows_traces", "recycle-index", index);
+  }
   Seed("fuzz_recovery_command", "hand-exfat", HandExfat());
   // Partition tables laid out by hand: an MBR with a chain of logical
   // partitions, GPTs of 512- and 4096-byte sectors.
@@ -455,6 +466,14 @@ int main(int argc, char** argv) {
     // A whole disk whose NTFS volume starts at sector 128.
     const fs::path disk = fixtures / "shared/ntfs-ramslack.raw";
     if (fs::exists(disk)) FromNtfsImage(disk, 65536, "ramslack");
+    // Windows' journal, behind the byte that picks the piece size.
+    const fs::path journal = fixtures / "shared/usnjrnlj.bin";
+    if (fs::exists(journal)) {
+      std::vector<uint8_t> bytes = {7};
+      const auto stream = ReadPrefix(journal, 0, 1u << 20);
+      bytes.insert(bytes.end(), stream.begin(), stream.end());
+      Seed("fuzz_windows_traces", "usnjrnlj", bytes);
+    }
     // The tables of the disks made by sfdisk, sgdisk and fdisk.
     for (const char* name : {"mbr", "gpt", "gpt-4k", "mbr-loop"}) {
       const fs::path path = fixtures / "disks" / (std::string(name) + ".img");

@@ -127,16 +127,8 @@ bool RowWriter::WriteNew(size_t most) {
       AppendTime(buffer_, "deleted", times.deleted);
       // Where the entry lies on the volume when it is listed elsewhere (a
       // file of the Recycle Bin under its original name).
-      const StoredPlace stored = rows.Stored(next_);
-      buffer_.append(", \"stored_path\": ");
-      if (stored.Present()) {
-        std::string path = texts_.Folder(rows, stored.folder);
-        if (!path.empty() && path.back() != '\\') path.push_back('\\');
-        buffer_.append(JsonString(path + stored.name));
-      } else {
-        buffer_.append("null");
-      }
-      buffer_.append("}");
+      const std::string stored = texts_.StoredPath(rows, next_);
+      buffer_.append(", \"stored_path\": ").append(stored.empty() ? "null" : JsonString(stored)).append("}");
     } else {
       buffer_.append(std::to_string(number_));
       for (int c = 0; c < kColumnCount; ++c) {

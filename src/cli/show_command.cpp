@@ -62,6 +62,7 @@ void WriteShownText(std::ostream& out, const FoundStore& store, const ShownEntry
   for (const RowColumn& c : kRowColumns)
     if (std::string value = texts.Cell(rows, i, c.column); !value.empty()) line(UiString(c.title), value);
   line(UiString(kStrColState), StateShownText(rows.State(i)));
+  if (const std::string stored = texts.StoredPath(rows, i); !stored.empty()) line(UiString(kStrShowInRecycleBin), stored);
   const EntryDescription& d = shown.description;
   bool has = false;
   if (const uint64_t record = Place(d, "record", &has); has) line(UiString(kStrShowRecord), std::to_string(record));
@@ -108,6 +109,8 @@ void WriteShownJson(std::ostream& out, const FoundStore& store, const ShownEntry
   const Recoverability state = rows.State(i);
   out << ", \"state\": \"" << RecoverStateKey(state.state) << "\", \"overwritten_bytes\": " << state.overwrittenBytes;
   out << ", \"key\": " << KeyJson(rows.Key(i));
+  const std::string stored = texts.StoredPath(rows, i);
+  out << ", \"stored_path\": " << (stored.empty() ? std::string("null") : JsonString(stored));
   const EntryDescription& d = shown.description;
   out << ", \"fields\": {";
   bool first = true;

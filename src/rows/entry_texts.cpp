@@ -58,6 +58,14 @@ const std::string& EntryTexts::Folder(const FoundStore::Reader& rows, FolderId f
   return folders_[folder];
 }
 
+std::string EntryTexts::StoredPath(const FoundStore::Reader& rows, size_t index) {
+  const StoredPlace stored = rows.Stored(index);
+  if (!stored.Present()) return {};
+  std::string path = Folder(rows, stored.folder);
+  if (!path.empty() && path.back() != '\\') path.push_back('\\');
+  return path.append(stored.name);
+}
+
 std::string EntryTexts::Path(const FoundStore::Reader& rows, size_t index) {
   std::string path = Folder(rows, rows.Parent(index));
   if (!path.empty() && path.back() != '\\') path.push_back('\\');

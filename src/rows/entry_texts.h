@@ -38,6 +38,9 @@ class EntryTexts {
   const std::string& Folder(const FoundStore::Reader& rows, FolderId folder);
   // The path of an entry: its folder's text and its name.
   std::string Path(const FoundStore::Reader& rows, size_t index);
+  // Where the entry lies on the volume when it is listed elsewhere (a file
+  // of the Recycle Bin), as a path; empty when it lies where it is listed.
+  std::string StoredPath(const FoundStore::Reader& rows, size_t index);
 
  private:
   const FoundStore& store_;

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "session/name_filter.h"
+#include "session/recycle_pairing.h"
 #include "session/type_lookup.h"
 
 namespace tovane {
@@ -26,21 +27,27 @@ class Events : public EventSink {
 }  // namespace
 
 // Takes what a scan finds into the store: the entries whose names pass the
-// filter, each with its type, the count told at most every 50 ms.
+// filter, each with its type, the count told at most every 50 ms. The
+// Recycle Bin's entries wait until the scan is through, to be listed under
+// their original names.
 class Session::ScanSink : public FoundSink {
  public:
-  ScanSink(Interaction& ui, FoundStore& store, const std::string& filter) : ui_(ui), store_(store), filter_(filter) {}
+  ScanSink(Interaction& ui, FoundStore& store, const std::string& filter)
+      : ui_(ui), store_(store), filter_(filter), pairing_(store.Folders()) {}
   ~ScanSink() override { Flush(); }
   ScanSink(const ScanSink&) = delete;
   ScanSink& operator=(const ScanSink&) = delete;
 
   void OnFound(FoundEntry& entry) override {
-    if (!filter_.Matches(entry.name)) return;
-    const FileTypeInfo& type = entry.isFolder ? TypeLookup::ForFolder() : types_.ForFile(entry.name);
-    entry.type = store_.InternType(type.typeName, type.iconIndex);
-    store_.Append(entry, &live_);
-    const auto now = std::chrono::steady_clock::now();
-    if (now - toldAt_ >= kCountInterval) Tell(now);
+    if (pairing_.Holds(entry)) {
+      pairing_.Hold(entry);
+      return;
+    }
+    List(entry);
+  }
+  // Lists what waited for the pairing, read through `engine`.
+  void Release(FileSystemEngine& engine) {
+    pairing_.Release(engine, [this](FoundEntry& entry) { List(entry); });
   }
   // Tells the count of every entry appended: at the end of a scan.
   void Flush() {
@@ -49,6 +56,14 @@ class Session::ScanSink : public FoundSink {
 
  private:
   static constexpr std::chrono::milliseconds kCountInterval{50};
+  void List(FoundEntry& entry) {
+    if (!filter_.Matches(entry.name)) return;
+    const FileTypeInfo& type = entry.isFolder ? TypeLookup::ForFolder() : types_.ForFile(entry.name);
+    entry.type = store_.InternType(type.typeName, type.iconIndex);
+    store_.Append(entry, &live_);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - toldAt_ >= kCountInterval) Tell(now);
+  }
   void Tell(std::chrono::steady_clock::time_point now) {
     ui_.OnEntriesListed(live_);
     told_ = live_;
@@ -61,6 +76,7 @@ class Session::ScanSink : public FoundSink {
   // When the desktop has no answer for an extension, an entry keeps what
   // the last answer of this scan gave.
   TypeLookup types_;
+  RecycleBinPairing pairing_;
   size_t live_ = 0;
   size_t told_ = static_cast<size_t>(-1);
   std::chrono::steady_clock::time_point toldAt_{};
@@ -124,6 +140,9 @@ ScanOutcome Session::RunScan(ScanDepth depth, const std::string& filter, const s
   ScanSink sink(ui_, store_, filter);
   ScanContext context{sink, store_.Folders(), events_.get(), ui_.ScanProgress(), ui_.Counters(), &stop};
   const Result code = engine_->Scan(depth, context);
+  // What a stopped scan found of the bin is listed too, as it was found
+  // or paired: the user keeps everything the scan saw.
+  sink.Release(*engine_);
   sink.Flush();
   if (stop) return ScanOutcome::Stopped;
   if (code != kOk) {

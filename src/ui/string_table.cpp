@@ -290,6 +290,7 @@ constexpr Entry kJapanese[] = {
     {431, "リストを開く(&O)..."},
     {432, "Tovane のリスト (*.tvscan)"},
     {530, "削除日時"},
+    {531, "ごみ箱内の場所"},
 };
 
 // The same ids in English, in the same order. 122 and 126 are the same
@@ -561,6 +562,7 @@ constexpr Entry kEnglish[] = {
     {431, "&Open list..."},
     {432, "Tovane lists (*.tvscan)"},
     {530, "Deleted"},
+    {531, "In the Recycle Bin as"},
 };
 
 std::atomic<UiLanguage> g_language{UiLanguage::Japanese};
