@@ -22,8 +22,6 @@ constexpr uint8_t kRanOff = 0x20;
 constexpr uint8_t kBytesKept = 0x40;
 
 // A time in the arena: its form, increment, offset byte, then its value.
-constexpr size_t kTimeBytes = 11;
-
 void PutU64(std::string& out, uint64_t value) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
 }

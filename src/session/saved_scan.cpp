@@ -81,7 +81,8 @@ class Cursor {
     const auto bytes = Raw(length);
     return std::string(bytes.begin(), bytes.end());
   }
-  // A form no time has is refused (ok() turns false).
+  // A form no time has is refused (ok() turns false), and so is an absent
+  // time with a value: no writer makes one, and the store keeps none.
   FoundTime Time() {
     FoundTime t;
     const uint8_t form = U8();
@@ -90,6 +91,7 @@ class Cursor {
     t.centiseconds = U8();
     t.offset = U8();
     t.value = U64();
+    if (!t.Present() && !(t == FoundTime{})) bad_ = true;
     return t;
   }
 
