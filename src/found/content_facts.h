@@ -43,4 +43,14 @@ struct ContentFacts {
   bool operator==(const ContentFacts&) const = default;
 };
 
+// What the content search leaves out: files smaller than `minBytes`, and
+// pictures whose longer side has fewer than `minPixels` pixels (embedded
+// thumbnails, icons).
+struct ContentLimits {
+  static constexpr uint32_t kDefaultMinPixels = 300;
+  uint64_t minBytes = 0;
+  uint32_t minPixels = kDefaultMinPixels;
+  bool operator==(const ContentLimits&) const = default;
+};
+
 }  // namespace tovane

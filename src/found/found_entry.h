@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "found/content_facts.h"
 #include "found/entry_key.h"
 #include "found/folder_table.h"
 #include "found/found_time.h"
@@ -18,6 +19,7 @@ namespace tovane {
 enum EntryNote : uint8_t {
   kNoteEntryDamaged = 1,  // the entry failed its checksum: its name, size or clusters may be wrong
   kNoteDataGuessed = 2,   // the data will be read from clusters that are a guess
+  kNoteDataBroken = 8,    // found by content: its structure breaks part-way, the rest is not known to be its
 };
 
 // NTFS's $FILE_NAME flags, kept in the high bits of the attribute word
@@ -45,6 +47,9 @@ struct FoundEntry {
   uint8_t notes = 0;  // EntryNote bits
   Recoverability state;
   TypeId type = 0;
+  // What the entry's own bytes say it is (files found by content; None
+  // where nobody looked).
+  ContentFacts content;
 
   // The time the list's date column shows: when the file was last written.
   const FoundTime& ListTime() const { return times.modified; }

@@ -22,6 +22,8 @@ constexpr uint8_t kBytesKept = 0x40;
 
 // A time in the arena: its form, increment, offset byte, then its value.
 constexpr size_t kTimeBytes = 11;
+// The tail's byte of times present also says whether content facts follow.
+constexpr uint8_t kContentFollows = 0x10;
 
 void PutU64(std::string& out, uint64_t value) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
@@ -118,14 +120,16 @@ void FoundStore::StoreEntry(const FoundEntry& entry, const PackedKey& key, Recor
   record->type = entry.type;
   record->notes = entry.notes;
   record->flags = static_cast<uint8_t>((record->flags & ~kFolder) | (entry.isFolder ? kFolder : 0));
-  StoreTail(entry.name, entry.times, entry.state, record);
+  StoreTail(entry.name, entry.times, entry.state, entry.content, record);
 }
 
 // The tail: the name's length (4 bytes) and bytes, a byte saying which
-// times follow, the times, and where the state counts bytes, the bytes
-// overwritten and of how many.
+// times follow (and whether content facts do), the times, where the state
+// counts bytes the bytes overwritten and of how many, and the content
+// facts (kind, width, height, duration, the camera's name after its
+// length byte).
 void FoundStore::StoreTail(std::string_view name, const EntryTimes& times, const Recoverability& state,
-                           Record* record) {
+                           const ContentFacts& content, Record* record) {
   scratch_.clear();
   const auto length = static_cast<uint32_t>(std::min<size_t>(name.size(), UINT32_MAX));
   for (int i = 0; i < 4; ++i) scratch_.push_back(static_cast<char>(length >> (8 * i)));
@@ -134,6 +138,7 @@ void FoundStore::StoreTail(std::string_view name, const EntryTimes& times, const
   uint8_t present = 0;
   for (int i = 0; i < 4; ++i)
     if (all[i]->Present()) present |= static_cast<uint8_t>(1u << i);
+  if (content.Present()) present |= kContentFollows;
   scratch_.push_back(static_cast<char>(present));
   for (int i = 0; i < 4; ++i)
     if (present & (1u << i)) PutTime(scratch_, *all[i]);
@@ -144,6 +149,14 @@ void FoundStore::StoreTail(std::string_view name, const EntryTimes& times, const
     record->state |= kBytesKept;
     PutU64(scratch_, state.overwrittenBytes);
     PutU64(scratch_, state.dataBytes);
+  }
+  if (content.Present()) {
+    scratch_.push_back(static_cast<char>(content.kind));
+    PutU64(scratch_, uint64_t{content.width} << 32 | content.height);
+    PutU64(scratch_, content.durationMs);
+    const size_t camera = std::min<size_t>(content.camera.size(), UINT8_MAX);
+    scratch_.push_back(static_cast<char>(camera));
+    scratch_.append(content.camera, 0, camera);
   }
   char* place = Allocate(scratch_.size(), &record->chunk, &record->at);
   std::memcpy(place, scratch_.data(), scratch_.size());
@@ -167,6 +180,25 @@ EntryTimes FoundStore::TimesLocked(const Record& record) const {
   for (int i = 0; i < 4; ++i)
     if (present & (1u << i)) *all[i] = TakeTime(at);
   return times;
+}
+
+ContentFacts FoundStore::ContentLocked(const Record& record) const {
+  ContentFacts facts;
+  const std::string_view name = NameLocked(record);
+  const char* at = name.data() + name.size();
+  const auto present = static_cast<uint8_t>(*at++);
+  if (!(present & kContentFollows)) return facts;
+  for (int i = 0; i < 4; ++i)
+    if (present & (1u << i)) at += kTimeBytes;
+  if (record.state & kBytesKept) at += 16;
+  facts.kind = static_cast<ContentKind>(static_cast<uint8_t>(*at++));
+  const uint64_t pixels = TakeU64(at);
+  facts.width = static_cast<uint32_t>(pixels >> 32);
+  facts.height = static_cast<uint32_t>(pixels);
+  facts.durationMs = TakeU64(at);
+  const auto camera = static_cast<uint8_t>(*at++);
+  facts.camera.assign(at, camera);
+  return facts;
 }
 
 Recoverability FoundStore::StateLocked(const Record& record) const {
@@ -235,6 +267,7 @@ FoundEntry FoundStore::GetLocked(size_t index) const {
   entry.notes = r.notes;
   entry.state = StateLocked(r);
   entry.type = r.type;
+  entry.content = ContentLocked(r);
   return entry;
 }
 
@@ -260,7 +293,8 @@ void FoundStore::SetName(size_t index, std::string_view name) {
   // The rest of the tail goes along into the new place.
   const EntryTimes times = TimesLocked(r);
   const Recoverability state = StateLocked(r);
-  StoreTail(name, times, state, &r);
+  const ContentFacts content = ContentLocked(r);
+  StoreTail(name, times, state, content, &r);
 }
 
 void FoundStore::Replace(size_t index, const FoundEntry& entry) {
@@ -316,6 +350,7 @@ const FoundType& FoundStore::Reader::Type(TypeId id) const {
 size_t FoundStore::Reader::TypeCount() const { return store_.types_.size(); }
 uint8_t FoundStore::Reader::Notes(size_t i) const { return store_.records_[i].notes; }
 Recoverability FoundStore::Reader::State(size_t i) const { return store_.StateLocked(store_.records_[i]); }
+ContentFacts FoundStore::Reader::Content(size_t i) const { return store_.ContentLocked(store_.records_[i]); }
 EntryTimes FoundStore::Reader::Times(size_t i) const { return store_.TimesLocked(store_.records_[i]); }
 FoundEntry FoundStore::Reader::Get(size_t i) const { return store_.GetLocked(i); }
 const StoreVolume& FoundStore::Reader::Volume() const { return store_.volume_; }

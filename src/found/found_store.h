@@ -120,6 +120,7 @@ class FoundStore {
     size_t TypeCount() const;
     uint8_t Notes(size_t index) const;
     Recoverability State(size_t index) const;
+    ContentFacts Content(size_t index) const;
     EntryTimes Times(size_t index) const;
     FoundEntry Get(size_t index) const;
     const StoreVolume& Volume() const;
@@ -155,11 +156,13 @@ class FoundStore {
   char* Allocate(size_t size, uint32_t* chunk, uint32_t* at);
   void StoreEntry(const FoundEntry& entry, const PackedKey& key, Record* record);
   // Writes the name and the arena part of `entry` into the arena.
-  void StoreTail(std::string_view name, const EntryTimes& times, const Recoverability& state, Record* record);
+  void StoreTail(std::string_view name, const EntryTimes& times, const Recoverability& state,
+                 const ContentFacts& content, Record* record);
   const char* Tail(const Record& record) const;
   std::string_view NameLocked(const Record& record) const;
   EntryTimes TimesLocked(const Record& record) const;
   Recoverability StateLocked(const Record& record) const;
+  ContentFacts ContentLocked(const Record& record) const;
   FoundEntry GetLocked(size_t index) const;
 
   mutable std::mutex mutex_;

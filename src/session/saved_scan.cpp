@@ -10,7 +10,7 @@ namespace {
 
 constexpr char kMagic[8] = {'T', 'V', 'S', 'C', 'A', 'N', '\x1A', '\n'};
 constexpr char kEnd[8] = {'T', 'V', 'S', 'C', 'A', 'N', 'E', 'N'};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 constexpr size_t kCrcBytes = 4;
 
 // The bytes the CRC covers, when the file's last four bytes are their CRC.
@@ -24,7 +24,10 @@ std::span<const uint8_t> Sealed(std::span<const uint8_t> bytes) {
   return body;
 }
 // The fewest bytes an entry takes (its name empty): what bounds a count.
-constexpr uint64_t kMinEntryBytes = 1 + 8 + 8 + 4 + 4 + 4 + 4 + 4 + 1 + 8 + 4 * 11 + 4 + 1 + 1 + 1 + 8 + 8 + 4;
+constexpr uint64_t kMinEntryBytes =
+    1 + 8 + 8 + 4 + 4 + 4 + 4 + 4 + 1 + 8 + 4 * 11 + 4 + 1 + 1 + 1 + 8 + 8 + 4 + 1 + 4 + 4 + 8 + 4;
+// The longest camera name the store keeps.
+constexpr uint32_t kMostCameraBytes = 255;
 constexpr uint8_t kLastKind = static_cast<uint8_t>(EntryKind::FormerEntry);
 constexpr uint8_t kLastFileSystem = static_cast<uint8_t>(FileSystemKind::Ldm);
 
@@ -144,8 +147,8 @@ std::vector<uint8_t> WriteSavedScan(const SavedScanHeader& header, const FoundSt
 
   const FolderTable& folders = store.Folders();
   const size_t folderCount = folders.Size();
-  out.U32(static_cast<uint32_t>(folderCount > 3 ? folderCount - 3 : 0));
-  for (FolderId id = 3; id < folderCount; ++id) {
+  out.U32(static_cast<uint32_t>(folderCount > kFirstNamedFolder ? folderCount - kFirstNamedFolder : 0));
+  for (FolderId id = kFirstNamedFolder; id < folderCount; ++id) {
     out.U32(folders.Parent(id));
     out.Str(folders.Name(id));
   }
@@ -187,6 +190,11 @@ std::vector<uint8_t> WriteSavedScan(const SavedScanHeader& header, const FoundSt
     out.U64(e.state.overwrittenBytes);
     out.U64(e.state.dataBytes);
     out.U32(e.type);
+    out.U8(static_cast<uint8_t>(e.content.kind));
+    out.U32(e.content.width);
+    out.U32(e.content.height);
+    out.U64(e.content.durationMs);
+    out.Str(e.content.camera);
   }
   out.Raw(kEnd, sizeof kEnd);
   out.U32(Crc32(out.bytes()));
@@ -226,7 +234,7 @@ bool ReadSavedScan(std::span<const uint8_t> bytes, SavedScanHeader* header, Foun
     const std::string name = in.Str();
     // Parents come before their children: the order that keeps every walk
     // up the tree finite.
-    if (!in.ok() || parent >= 3 + k) return fail();
+    if (!in.ok() || parent >= kFirstNamedFolder + k) return fail();
     store->Folders().Add(parent, name);
   }
   const uint32_t types = in.U32();
@@ -238,7 +246,7 @@ bool ReadSavedScan(std::span<const uint8_t> bytes, SavedScanHeader* header, Foun
   }
   const uint64_t entries = in.U64();
   if (!in.ok() || entries > in.Left() / kMinEntryBytes) return fail();
-  const uint64_t folderCount = uint64_t{folders} + 3;
+  const uint64_t folderCount = uint64_t{folders} + kFirstNamedFolder;
   store->SetVolume(header->volume);
   for (uint64_t k = 0; k < entries; ++k) {
     PackedKey key;
@@ -269,7 +277,17 @@ bool ReadSavedScan(std::span<const uint8_t> bytes, SavedScanHeader* header, Foun
     e.state.overwrittenBytes = in.U64();
     e.state.dataBytes = in.U64();
     e.type = in.U32();
-    if (!in.ok() || kind > kLastKind || state > 3 || flags > 1 || stateFlags > 3 || !Unpack(key, &e.key) ||
+    const uint8_t contentKind = in.U8();
+    e.content.kind = static_cast<ContentKind>(contentKind <= kLastContentKind ? contentKind : 0);
+    e.content.width = in.U32();
+    e.content.height = in.U32();
+    e.content.durationMs = in.U64();
+    e.content.camera = in.Str();
+    // Facts without a kind, or a name longer than the store keeps, are no
+    // writer's.
+    const bool factsExact = contentKind <= kLastContentKind && e.content.camera.size() <= kMostCameraBytes &&
+                            (e.content.Present() || e.content == ContentFacts{});
+    if (!in.ok() || !factsExact || kind > kLastKind || state > 3 || flags > 1 || stateFlags > 3 || !Unpack(key, &e.key) ||
         !(Pack(e.key) == key) || e.parent >= folderCount ||
         (e.self != kNoFolder && e.self >= folderCount) || (types > 0 ? e.type >= types : e.type != 0))
       return fail();

@@ -75,7 +75,7 @@ TEST(SavedScanTest, GivesBackWhatItKept) {
     EXPECT_EQ(x.notes, y.notes);
     EXPECT_EQ(back.Type(y.type).name, store.Type(x.type).name);
   }
-  const FolderMarkers markers{"?", "?"};
+  const FolderMarkers markers{"?", "?", "?"};
   EXPECT_EQ(back.Folders().Path(back.Get(1).parent, markers), "写真\\Trip");
 }
 
