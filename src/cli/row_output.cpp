@@ -69,6 +69,14 @@ std::string KeyJson(const EntryKey& key) {
   return KeyObject(kind);
 }
 
+std::string ContentJson(const ContentFacts& facts) {
+  if (!facts.Present()) return "null";
+  const auto number = [](uint64_t value) { return value == 0 ? std::string("null") : std::to_string(value); };
+  return std::string("{\"kind\": \"") + ContentKindExtension(facts.kind) + "\", \"width\": " + number(facts.width) +
+         ", \"height\": " + number(facts.height) + ", \"duration_ms\": " + number(facts.durationMs) +
+         ", \"camera\": " + (facts.camera.empty() ? std::string("null") : JsonString(facts.camera)) + "}";
+}
+
 RowWriter::RowWriter(std::ostream& out, const FoundStore& store, Kind kind, bool recoverableOnly)
     : out_(out), store_(store), kind_(kind), recoverableOnly_(recoverableOnly),
       texts_(store, EntryTexts::For::Programs) {}
@@ -122,7 +130,8 @@ bool RowWriter::WriteNew(size_t most) {
       buffer_.append(", \"data_bytes\": ").append(std::to_string(state.dataBytes));
       buffer_.append(", \"sequence_skipped\": ").append(state.sequenceSkipped ? "true" : "false");
       buffer_.append(", \"ran_off_end\": ").append(state.ranOffEnd ? "true" : "false");
-      buffer_.append(", \"key\": ").append(KeyJson(rows.Key(next_))).append("}");
+      buffer_.append(", \"key\": ").append(KeyJson(rows.Key(next_)));
+      buffer_.append(", \"content\": ").append(ContentJson(rows.Content(next_))).append("}");
     } else {
       buffer_.append(std::to_string(number_));
       for (int c = 0; c < kColumnCount; ++c) {

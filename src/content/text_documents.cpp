@@ -45,7 +45,10 @@ bool HtmlStart(const uint8_t* p, size_t n, size_t* tag) {
 
 }  // namespace
 
-bool LooksRtf(std::span<const uint8_t, kHeadBytes> h) { return HeadIs(h, 0, "{\\rtf"); }
+bool LooksRtf(std::span<const uint8_t, kHeadBytes> h) {
+  // "{\rtf1" and the control word or group that every writer puts next.
+  return HeadIs(h, 0, "{\\rtf1") && (h[6] == '\\' || h[6] == '{' || h[6] == ' ' || h[6] == '\r' || h[6] == '\n');
+}
 
 bool DetectRtf(ContentCursor& in, Detection* out) {
   uint64_t depth = 0;
@@ -59,7 +62,8 @@ bool DetectRtf(ContentCursor& in, Detection* out) {
     for (size_t i = 0; i < held; ++i) {
       const uint8_t c = p[i];
       const uint64_t at = base + i;
-      if (c == 0 || Control(c)) return false;
+      // RTF is 7-bit text: other bytes come only inside \binN data.
+      if (c == 0 || c >= 0x80 || Control(c)) return false;
       if (at % kSector == 0 && at > 0 && c == '{' && held - i >= 5 && std::memcmp(p + i, "{\\rtf", 5) == 0) return false;
       if (c == '{') {
         ++depth;

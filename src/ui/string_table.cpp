@@ -321,6 +321,7 @@ constexpr Entry kJapanese[] = {
     {500, "次より小さい画像は除く (長辺の画素数):"},
     {501, "次より小さいファイルは除く (KB):"},
     {502, "ファイルシステムが読めないため、内容からの検索 (--carve) でだけファイルを探せます"},
+    {503, "内容から見つけたバイトの範囲: %s バイト"},
 };
 
 // The same ids in English, in the same order. 122 and 126 are the same
@@ -623,6 +624,7 @@ constexpr Entry kEnglish[] = {
     {500, "Leave out pictures smaller than (pixels, longer side):"},
     {501, "Leave out files smaller than (KB):"},
     {502, "no file system can be read: only the content search (--carve) can look for files"},
+    {503, "Bytes found by content: %s bytes"},
 };
 
 std::atomic<UiLanguage> g_language{UiLanguage::Japanese};

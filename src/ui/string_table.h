@@ -245,6 +245,7 @@ enum StringId : int {
   kStrContentMinPixels = 500,
   kStrContentMinKilobytes = 501,
   kStrCliOnlyContent = 502,
+  kStrShowContentBytes = 503,     // %s bytes: the clusters of a byte range found by content
 };
 
 // Japanese is the program's first language: the texts answer in it until a
