@@ -9,25 +9,10 @@
 
 #include "content/content_search.h"
 #include "content/detectors.h"
+#include "content/raw_volume.h"
 #include "fuzz_support.h"
 
 using namespace tovane;
-
-namespace {
-
-// Every sector free.
-class AllFree : public ClusterMap {
- public:
-  explicit AllFree(uint64_t sectors) : sectors_(sectors) {}
-  uint64_t Low() const override { return 0; }
-  uint64_t High() const override { return sectors_ - 1; }
-  bool IsFree(uint64_t) const override { return true; }
-
- private:
-  uint64_t sectors_;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
@@ -50,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t sectors = bytes.size() / 512;
   if (sectors == 0) return 0;
   MemoryVolume volume(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(sectors * 512)));
-  AllFree map(sectors);
+  WholeVolumeMap map(sectors);
   DataArea area{512, 0, &map};
   ContentSearch search(volume, area, 512);
   uint64_t end = 0;

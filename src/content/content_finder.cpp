@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/content_search.h"
+#include "content/raw_volume.h"
 #include "platform/recoverability.h"
 
 namespace tovane {
@@ -22,19 +23,6 @@ uint64_t AlignUp(uint64_t value, uint64_t step) { return value % step == 0 ? val
 const ContentKey& KeyOf(const FoundEntry& entry) { return std::get<ContentKey>(entry.key); }
 
 }  // namespace
-
-// A volume without a file system that could be read: every sector counts
-// as free.
-class ContentFinder::WholeVolume : public ClusterMap {
- public:
-  WholeVolume(uint64_t sectors) : sectors_(sectors) {}
-  uint64_t Low() const override { return 0; }
-  uint64_t High() const override { return sectors_ == 0 ? 0 : sectors_ - 1; }
-  bool IsFree(uint64_t sector) const override { return sector < sectors_; }
-
- private:
-  uint64_t sectors_;
-};
 
 std::string ContentFileName(uint64_t offset, ContentKind kind) {
   char number[32];
@@ -52,7 +40,9 @@ Result ContentFinder::Open(VolumeHandle volume, FileSystemEngine* engine, EventS
 
 ContentFinder::ContentFinder(VolumeHandle volume, FileSystemEngine* engine, EventSink* events)
     : volume_(std::move(volume)), engine_(engine), events_(events) {
-  if (engine_ == nullptr) whole_ = std::make_unique<WholeVolume>(volume_->Size() / volume_->SectorSize());
+  // A volume without a file system that could be read: every sector counts
+  // as free.
+  if (engine_ == nullptr) whole_ = std::make_unique<WholeVolumeMap>(volume_->Size() / volume_->SectorSize());
 }
 
 ContentFinder::~ContentFinder() = default;

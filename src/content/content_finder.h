@@ -39,7 +39,6 @@ class ContentFinder : public EntryFinder {
   Result Estimate(bool measure, FinderEstimate* out) override;
 
  private:
-  class WholeVolume;
   Result Area(DataArea* out);
   Recoverability Judge(const DataArea& area, uint64_t offset, uint64_t length) const;
   bool StillThere(const FoundEntry& entry);
@@ -48,7 +47,7 @@ class ContentFinder : public EntryFinder {
   VolumeHandle writable_;
   FileSystemEngine* engine_;
   EventSink* events_;
-  std::unique_ptr<WholeVolume> whole_;
+  std::unique_ptr<ClusterMap> whole_;
 };
 
 // The name of a file found at `offset`: "f" and its start sector (of 512

@@ -12,19 +12,7 @@ constexpr uint64_t kIdentityBytes = uint64_t{64} << 10;
 
 }  // namespace
 
-class RawVolume::AllSectors : public ClusterMap {
- public:
-  explicit AllSectors(uint64_t sectors) : sectors_(sectors) {}
-  uint64_t Low() const override { return 0; }
-  uint64_t High() const override { return sectors_ == 0 ? 0 : sectors_ - 1; }
-  bool IsFree(uint64_t sector) const override { return sector < sectors_; }
-
- private:
-  uint64_t sectors_;
-};
-
-RawVolume::RawVolume(VolumeHandle volume)
-    : volume_(std::move(volume)), map_(std::make_unique<AllSectors>(volume_->Size() / volume_->SectorSize())) {}
+RawVolume::RawVolume(VolumeHandle volume) : volume_(std::move(volume)), map_(volume_->Size() / volume_->SectorSize()) {}
 
 RawVolume::~RawVolume() = default;
 
@@ -46,7 +34,7 @@ Result RawVolume::GetDataArea(DataArea* out) {
   if (volume_->Size() < volume_->SectorSize()) return kErrNotSupported;
   out->clusterBytes = volume_->SectorSize();
   out->lowOffset = 0;
-  out->map = map_.get();
+  out->map = &map_;
   return kOk;
 }
 

@@ -11,6 +11,18 @@
 
 namespace tovane {
 
+// Every sector of a volume, each counting as free.
+class WholeVolumeMap : public ClusterMap {
+ public:
+  explicit WholeVolumeMap(uint64_t sectors) : sectors_(sectors) {}
+  uint64_t Low() const override { return 0; }
+  uint64_t High() const override { return sectors_ == 0 ? 0 : sectors_ - 1; }
+  bool IsFree(uint64_t sector) const override { return sector < sectors_; }
+
+ private:
+  uint64_t sectors_;
+};
+
 class RawVolume : public FileSystemEngine {
  public:
   explicit RawVolume(VolumeHandle volume);
@@ -32,9 +44,8 @@ class RawVolume : public FileSystemEngine {
   Result Describe(const FoundEntry&, const FolderMarkers&, EntryDescription*) override { return kErrNotSupported; }
 
  private:
-  class AllSectors;
   VolumeHandle volume_;
-  std::unique_ptr<AllSectors> map_;
+  WholeVolumeMap map_;
 };
 
 }  // namespace tovane
