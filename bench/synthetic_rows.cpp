@@ -89,8 +89,8 @@ FoundEntry SyntheticRows::Row(uint64_t n) {
   e.parent = Folder(static_cast<uint32_t>(g % kFolders));
   if (folder) e.self = store_.Folders().Add(e.parent, name);
   const uint64_t time = kFirstTime + Mix(g) % kTimeSpan;
-  e.times = {FoundTime::FromFileTime(time - 1000000000), FoundTime::FromFileTime(time), FoundTime::FromFileTime(time),
-             FoundTime::FromFileTime(time)};
+  e.times.created = FoundTime::FromFileTime(time - 1000000000);
+  e.times.modified = e.times.accessed = e.times.changed = FoundTime::FromFileTime(time);
   e.attributes = ((g >> 40) % 16 == 0 ? 0x22u : 0x20u) | (folder ? kAttrNameDirectory : 0);  // archive, now and then hidden
   // States as a used volume has them: most data still there, a quarter
   // taken by later files, some partly.

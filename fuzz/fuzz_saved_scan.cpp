@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (FolderId id = 0; id < store.Folders().Size(); ++id) store.Folders().Path(id, {"?", "?", "?"});
   // What was read writes back to the bytes it came from.
   const std::vector<uint8_t> again = WriteSavedScan(header, store);
-  FUZZ_CHECK(again == sealed);
+  // A file of an older version is written in the latest.
+  if (header.version == 2) FUZZ_CHECK(again == sealed);
   return 0;
 }

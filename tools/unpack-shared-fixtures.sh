@@ -25,3 +25,13 @@ unpack_zip 8-jpeg-search.zip 8-jpeg-search.dd
 unpack_zip 9-fat-label.zip 9-fat-label.dd
 unpack_gz ntfs.bin.gz ntfs.bin
 unpack_gz ntfs-ramslack.raw.gz ntfs-ramslack.raw
+copy_plain() {  # file
+  [ -f "$src/$1" ] || return 0
+  [ -f "$out/$1" ] && [ "$out/$1" -nt "$src/$1" ] && return 0
+  cp "$src/$1" "$out/$1"
+  chmod u+w "$out/$1"
+}
+copy_plain usnjrnlj.bin
+copy_plain usnjrnlj.fsutil.txt
+copy_plain LogFile_10.bin
+copy_plain slack.mft

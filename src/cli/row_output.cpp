@@ -92,7 +92,8 @@ void RowWriter::Begin() {
   // read it.
   out_ << "row";
   for (int id = kStrColFile; id <= kStrColAttributes; ++id) out_ << '\t' << UiStringIn(UiLanguage::Japanese, id);
-  out_ << "\t\t\t\t" << UiStringIn(UiLanguage::Japanese, kStrColState) << '\n';
+  out_ << "\t\t\t\t" << UiStringIn(UiLanguage::Japanese, kStrColState) << '\t'
+       << UiStringIn(UiLanguage::Japanese, kStrColDeleted) << '\n';
 }
 
 bool RowWriter::WriteNew(size_t most) {
@@ -131,6 +132,18 @@ bool RowWriter::WriteNew(size_t most) {
       buffer_.append(", \"sequence_skipped\": ").append(state.sequenceSkipped ? "true" : "false");
       buffer_.append(", \"ran_off_end\": ").append(state.ranOffEnd ? "true" : "false");
       buffer_.append(", \"key\": ").append(KeyJson(rows.Key(next_)));
+      AppendTime(buffer_, "deleted", times.deleted);
+      // Where the entry lies on the volume when it is listed elsewhere (a
+      // file of the Recycle Bin under its original name).
+      const StoredPlace stored = rows.Stored(next_);
+      buffer_.append(", \"stored_path\": ");
+      if (stored.Present()) {
+        std::string path = texts_.Folder(rows, stored.folder);
+        if (!path.empty() && path.back() != '\\') path.push_back('\\');
+        buffer_.append(JsonString(path + stored.name));
+      } else {
+        buffer_.append("null");
+      }
       buffer_.append(", \"content\": ").append(ContentJson(rows.Content(next_))).append("}");
     } else {
       buffer_.append(std::to_string(number_));
@@ -169,8 +182,8 @@ void WriteJson(std::ostream& out, const FoundStore& store, bool recoverableOnly)
 }
 
 void WriteTable(std::ostream& out, const FoundStore& store, bool recoverableOnly) {
-  // row, name, folder, type, size, date, attributes, state
-  constexpr int kShown[] = {kColName, kColFolder, kColType, kColSize, kColDate, kColAttributes, kColState};
+  // row, name, folder, type, size, date, attributes, state, deleted
+  constexpr int kShown[] = {kColName, kColFolder, kColType, kColSize, kColDate, kColAttributes, kColState, kColDeleted};
   constexpr size_t kTitles = std::size(kShown) + 1;
   const std::string titles[] = {"#",
                                 UiString(kStrColFile),
@@ -179,7 +192,8 @@ void WriteTable(std::ostream& out, const FoundStore& store, bool recoverableOnly
                                 UiString(kStrColSize),
                                 UiString(kStrColDate),
                                 UiString(kStrColAttributes),
-                                UiString(kStrColState)};
+                                UiString(kStrColState),
+                                UiString(kStrColDeleted)};
   const std::vector<bool> right = {true, false, false, false, true};  // row numbers and sizes
   EntryTexts texts(store, EntryTexts::For::People);
   const FoundStore::Reader rows = store.Read();

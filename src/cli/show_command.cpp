@@ -33,6 +33,7 @@ constexpr TimeField kTimes[] = {
     {"modified", kStrColDate, &EntryTimes::modified},
     {"changed", kStrShowChanged, &EntryTimes::changed},
     {"accessed", kStrShowAccessed, &EntryTimes::accessed},
+    {"deleted", kStrColDeleted, &EntryTimes::deleted},
 };
 
 uint64_t Place(const EntryDescription& d, const std::string& key, bool* found) {

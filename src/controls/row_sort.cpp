@@ -240,6 +240,9 @@ std::vector<uint32_t> SortedEntries(const FoundStore::Reader& rows, EntryTexts& 
     case kColDate:
       for (size_t i = 0; i < order.size(); ++i) keys[i] = TimeSortKey(rows.Times(order[i]).modified);
       break;
+    case kColDeleted:
+      for (size_t i = 0; i < order.size(); ++i) keys[i] = TimeSortKey(rows.Times(order[i]).deleted);
+      break;
     case kColState:
       for (size_t i = 0; i < order.size(); ++i) keys[i] = StateSortKey(rows.State(order[i]));
       break;

@@ -19,7 +19,20 @@ namespace tovane {
 enum EntryNote : uint8_t {
   kNoteEntryDamaged = 1,  // the entry failed its checksum: its name, size or clusters may be wrong
   kNoteDataGuessed = 2,   // the data will be read from clusters that are a guess
-  kNoteDataBroken = 8,    // found by content: its structure breaks part-way, the rest is not known to be its
+  // The folder's name came from a trace the volume keeps (the change
+  // journal), not from the folder's own entry, which is gone.
+  kNoteFolderFromTrace = 4,
+  kNoteDataBroken = 8,  // found by content: its structure breaks part-way, the rest is not known to be its
+};
+
+// Where an entry lies on the volume when it is listed elsewhere: a file in
+// the Recycle Bin is listed under the name and folder it had before it was
+// put there.
+struct StoredPlace {
+  FolderId folder = kNoFolder;
+  std::string name;
+  bool Present() const { return folder != kNoFolder; }
+  bool operator==(const StoredPlace&) const = default;
 };
 
 // NTFS's $FILE_NAME flags, kept in the high bits of the attribute word
@@ -47,6 +60,7 @@ struct FoundEntry {
   uint8_t notes = 0;  // EntryNote bits
   Recoverability state;
   TypeId type = 0;
+  StoredPlace stored;
   // What the entry's own bytes say it is (files found by content; None
   // where nobody looked).
   ContentFacts content;

@@ -1,6 +1,7 @@
 #include "found/found_store.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace tovane {
@@ -22,8 +23,6 @@ constexpr uint8_t kBytesKept = 0x40;
 
 // A time in the arena: its form, increment, offset byte, then its value.
 constexpr size_t kTimeBytes = 11;
-// The tail's byte of times present also says whether content facts follow.
-constexpr uint8_t kContentFollows = 0x10;
 
 void PutU64(std::string& out, uint64_t value) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
@@ -120,28 +119,45 @@ void FoundStore::StoreEntry(const FoundEntry& entry, const PackedKey& key, Recor
   record->type = entry.type;
   record->notes = entry.notes;
   record->flags = static_cast<uint8_t>((record->flags & ~kFolder) | (entry.isFolder ? kFolder : 0));
-  StoreTail(entry.name, entry.times, entry.state, entry.content, record);
+  StoreTail(entry.name, entry.times, entry.state, entry.stored, entry.content, record);
 }
 
 // The tail: the name's length (4 bytes) and bytes, a byte saying which
-// times follow (and whether content facts do), the times, where the state
-// counts bytes the bytes overwritten and of how many, and the content
-// facts (kind, width, height, duration, the camera's name after its
-// length byte).
+// times follow (bits 0-4), whether a stored place follows (bit 7) and
+// whether content facts end the tail (bit 6), the times, where the state
+// counts bytes the bytes overwritten and of how many, the stored place's
+// folder and name, and the content facts (kind, width and height,
+// duration, the camera's name after its length byte).
+namespace {
+constexpr int kTimeCount = 5;
+constexpr uint8_t kStoredFollows = 0x80;
+constexpr uint8_t kContentFollows = 0x40;
+
+constexpr std::array<FoundTime EntryTimes::*, kTimeCount> kTimes = {
+    &EntryTimes::created, &EntryTimes::modified, &EntryTimes::accessed, &EntryTimes::changed, &EntryTimes::deleted};
+void PutU32(std::string& out, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+}
+uint32_t TakeU32(const char*& at) {
+  uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= uint32_t{static_cast<uint8_t>(at[i])} << (8 * i);
+  at += 4;
+  return value;
+}
+}  // namespace
+
 void FoundStore::StoreTail(std::string_view name, const EntryTimes& times, const Recoverability& state,
-                           const ContentFacts& content, Record* record) {
+                           const StoredPlace& stored, const ContentFacts& content, Record* record) {
   scratch_.clear();
   const auto length = static_cast<uint32_t>(std::min<size_t>(name.size(), UINT32_MAX));
-  for (int i = 0; i < 4; ++i) scratch_.push_back(static_cast<char>(length >> (8 * i)));
+  PutU32(scratch_, length);
   scratch_.append(name.substr(0, length));
-  const FoundTime* all[] = {&times.created, &times.modified, &times.accessed, &times.changed};
-  uint8_t present = 0;
-  for (int i = 0; i < 4; ++i)
-    if (all[i]->Present()) present |= static_cast<uint8_t>(1u << i);
-  if (content.Present()) present |= kContentFollows;
+  uint8_t present = (stored.Present() ? kStoredFollows : 0) | (content.Present() ? kContentFollows : 0);
+  for (int i = 0; i < kTimeCount; ++i)
+    if ((times.*kTimes[i]).Present()) present |= static_cast<uint8_t>(1u << i);
   scratch_.push_back(static_cast<char>(present));
-  for (int i = 0; i < 4; ++i)
-    if (present & (1u << i)) PutTime(scratch_, *all[i]);
+  for (int i = 0; i < kTimeCount; ++i)
+    if (present & (1u << i)) PutTime(scratch_, times.*kTimes[i]);
   record->state = static_cast<uint8_t>(static_cast<uint8_t>(state.state) & kStateMask);
   if (state.sequenceSkipped) record->state |= kSkipped;
   if (state.ranOffEnd) record->state |= kRanOff;
@@ -149,6 +165,12 @@ void FoundStore::StoreTail(std::string_view name, const EntryTimes& times, const
     record->state |= kBytesKept;
     PutU64(scratch_, state.overwrittenBytes);
     PutU64(scratch_, state.dataBytes);
+  }
+  if (stored.Present()) {
+    PutU32(scratch_, stored.folder);
+    const auto storedLength = static_cast<uint32_t>(std::min<size_t>(stored.name.size(), UINT32_MAX));
+    PutU32(scratch_, storedLength);
+    scratch_.append(std::string_view(stored.name).substr(0, storedLength));
   }
   if (content.Present()) {
     scratch_.push_back(static_cast<char>(content.kind));
@@ -166,57 +188,52 @@ const char* FoundStore::Tail(const Record& record) const { return chunks_[record
 
 std::string_view FoundStore::NameLocked(const Record& record) const {
   const char* at = Tail(record);
-  uint32_t length = 0;
-  for (int i = 0; i < 4; ++i) length |= uint32_t{static_cast<uint8_t>(at[i])} << (8 * i);
-  return std::string_view(at + 4, length);
+  const uint32_t length = TakeU32(at);
+  return std::string_view(at, length);
 }
 
-EntryTimes FoundStore::TimesLocked(const Record& record) const {
-  const std::string_view name = NameLocked(record);
-  const char* at = name.data() + name.size();
+FoundStore::TailParts FoundStore::PartsLocked(const Record& record) const {
+  TailParts parts;
+  parts.name = NameLocked(record);
+  const char* at = parts.name.data() + parts.name.size();
   const auto present = static_cast<uint8_t>(*at++);
-  EntryTimes times;
-  FoundTime* all[] = {&times.created, &times.modified, &times.accessed, &times.changed};
-  for (int i = 0; i < 4; ++i)
-    if (present & (1u << i)) *all[i] = TakeTime(at);
-  return times;
-}
-
-ContentFacts FoundStore::ContentLocked(const Record& record) const {
-  ContentFacts facts;
-  const std::string_view name = NameLocked(record);
-  const char* at = name.data() + name.size();
-  const auto present = static_cast<uint8_t>(*at++);
-  if (!(present & kContentFollows)) return facts;
-  for (int i = 0; i < 4; ++i)
-    if (present & (1u << i)) at += kTimeBytes;
-  if (record.state & kBytesKept) at += 16;
-  facts.kind = static_cast<ContentKind>(static_cast<uint8_t>(*at++));
-  const uint64_t pixels = TakeU64(at);
-  facts.width = static_cast<uint32_t>(pixels >> 32);
-  facts.height = static_cast<uint32_t>(pixels);
-  facts.durationMs = TakeU64(at);
-  const auto camera = static_cast<uint8_t>(*at++);
-  facts.camera.assign(at, camera);
-  return facts;
-}
-
-Recoverability FoundStore::StateLocked(const Record& record) const {
-  Recoverability r;
-  r.state = static_cast<RecoverState>(record.state & kStateMask);
-  r.sequenceSkipped = (record.state & kSkipped) != 0;
-  r.ranOffEnd = (record.state & kRanOff) != 0;
+  // One by one: the compiler's bounds check misreads a loop over members.
+  const auto take = [&](FoundTime& time, int bit) {
+    if (present & (1u << bit)) time = TakeTime(at);
+  };
+  take(parts.times.created, 0);
+  take(parts.times.modified, 1);
+  take(parts.times.accessed, 2);
+  take(parts.times.changed, 3);
+  take(parts.times.deleted, 4);
+  parts.state.state = static_cast<RecoverState>(record.state & kStateMask);
+  parts.state.sequenceSkipped = (record.state & kSkipped) != 0;
+  parts.state.ranOffEnd = (record.state & kRanOff) != 0;
   if (record.state & kBytesKept) {
-    const std::string_view name = NameLocked(record);
-    const char* at = name.data() + name.size();
-    const auto present = static_cast<uint8_t>(*at++);
-    for (int i = 0; i < 4; ++i)
-      if (present & (1u << i)) at += kTimeBytes;
-    r.overwrittenBytes = TakeU64(at);
-    r.dataBytes = TakeU64(at);
+    parts.state.overwrittenBytes = TakeU64(at);
+    parts.state.dataBytes = TakeU64(at);
   }
-  return r;
+  if (present & kStoredFollows) {
+    parts.stored.folder = TakeU32(at);
+    const uint32_t length = TakeU32(at);
+    parts.stored.name.assign(at, length);
+    at += length;
+  }
+  if (present & kContentFollows) {
+    parts.content.kind = static_cast<ContentKind>(static_cast<uint8_t>(*at++));
+    const uint64_t pixels = TakeU64(at);
+    parts.content.width = static_cast<uint32_t>(pixels >> 32);
+    parts.content.height = static_cast<uint32_t>(pixels);
+    parts.content.durationMs = TakeU64(at);
+    const auto camera = static_cast<uint8_t>(*at++);
+    parts.content.camera.assign(at, camera);
+  }
+  return parts;
 }
+
+EntryTimes FoundStore::TimesLocked(const Record& record) const { return PartsLocked(record).times; }
+
+Recoverability FoundStore::StateLocked(const Record& record) const { return PartsLocked(record).state; }
 
 size_t FoundStore::Append(const FoundEntry& entry, size_t* live) {
   const PackedKey key = Pack(entry.key);
@@ -259,15 +276,17 @@ FoundEntry FoundStore::GetLocked(size_t index) const {
   Unpack(PackedKey{static_cast<EntryKind>(r.kind), r.keyA, r.keyB, r.keyC, r.keyD}, &entry.key);
   entry.parent = r.parent;
   entry.self = r.self;
-  entry.name = std::string(NameLocked(r));
+  TailParts parts = PartsLocked(r);
+  entry.name = std::string(parts.name);
   entry.isFolder = (r.flags & kFolder) != 0;
   entry.size = r.size;
-  entry.times = TimesLocked(r);
+  entry.times = parts.times;
   entry.attributes = r.attributes;
   entry.notes = r.notes;
-  entry.state = StateLocked(r);
+  entry.state = parts.state;
   entry.type = r.type;
-  entry.content = ContentLocked(r);
+  entry.stored = std::move(parts.stored);
+  entry.content = std::move(parts.content);
   return entry;
 }
 
@@ -291,10 +310,8 @@ void FoundStore::SetName(size_t index, std::string_view name) {
   if (index >= records_.size()) return;
   Record& r = records_[index];
   // The rest of the tail goes along into the new place.
-  const EntryTimes times = TimesLocked(r);
-  const Recoverability state = StateLocked(r);
-  const ContentFacts content = ContentLocked(r);
-  StoreTail(name, times, state, content, &r);
+  const TailParts parts = PartsLocked(r);
+  StoreTail(name, parts.times, parts.state, parts.stored, parts.content, &r);
 }
 
 void FoundStore::Replace(size_t index, const FoundEntry& entry) {
@@ -350,8 +367,9 @@ const FoundType& FoundStore::Reader::Type(TypeId id) const {
 size_t FoundStore::Reader::TypeCount() const { return store_.types_.size(); }
 uint8_t FoundStore::Reader::Notes(size_t i) const { return store_.records_[i].notes; }
 Recoverability FoundStore::Reader::State(size_t i) const { return store_.StateLocked(store_.records_[i]); }
-ContentFacts FoundStore::Reader::Content(size_t i) const { return store_.ContentLocked(store_.records_[i]); }
 EntryTimes FoundStore::Reader::Times(size_t i) const { return store_.TimesLocked(store_.records_[i]); }
+StoredPlace FoundStore::Reader::Stored(size_t i) const { return store_.PartsLocked(store_.records_[i]).stored; }
+ContentFacts FoundStore::Reader::Content(size_t i) const { return store_.PartsLocked(store_.records_[i]).content; }
 FoundEntry FoundStore::Reader::Get(size_t i) const { return store_.GetLocked(i); }
 const StoreVolume& FoundStore::Reader::Volume() const { return store_.volume_; }
 uint64_t FoundStore::Reader::Generation() const { return store_.generation_; }

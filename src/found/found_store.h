@@ -120,8 +120,11 @@ class FoundStore {
     size_t TypeCount() const;
     uint8_t Notes(size_t index) const;
     Recoverability State(size_t index) const;
-    ContentFacts Content(size_t index) const;
     EntryTimes Times(size_t index) const;
+    // Where the entry lies on the volume, when it is listed elsewhere.
+    StoredPlace Stored(size_t index) const;
+    // What the entry's bytes say it is.
+    ContentFacts Content(size_t index) const;
     FoundEntry Get(size_t index) const;
     const StoreVolume& Volume() const;
     uint64_t Generation() const;
@@ -157,12 +160,20 @@ class FoundStore {
   void StoreEntry(const FoundEntry& entry, const PackedKey& key, Record* record);
   // Writes the name and the arena part of `entry` into the arena.
   void StoreTail(std::string_view name, const EntryTimes& times, const Recoverability& state,
-                 const ContentFacts& content, Record* record);
+                 const StoredPlace& stored, const ContentFacts& content, Record* record);
+  // Everything the arena keeps of a record.
+  struct TailParts {
+    std::string_view name;
+    EntryTimes times;
+    Recoverability state;
+    StoredPlace stored;
+    ContentFacts content;
+  };
+  TailParts PartsLocked(const Record& record) const;
   const char* Tail(const Record& record) const;
   std::string_view NameLocked(const Record& record) const;
   EntryTimes TimesLocked(const Record& record) const;
   Recoverability StateLocked(const Record& record) const;
-  ContentFacts ContentLocked(const Record& record) const;
   FoundEntry GetLocked(size_t index) const;
 
   mutable std::mutex mutex_;

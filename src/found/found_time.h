@@ -47,6 +47,9 @@ struct EntryTimes {
   FoundTime modified;
   FoundTime accessed;
   FoundTime changed;  // NTFS: the time the MFT record last changed
+  // When the file was deleted, where the volume tells it (the Recycle Bin's
+  // record of it, the change journal).
+  FoundTime deleted;
   bool operator==(const EntryTimes&) const = default;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // The columns of the found-entry list: six shown, three keys that programs
-// read (hidden in the window), and the state of the entry's data.
+// read (hidden in the window), the state of the entry's data, and when it
+// was deleted where the volume tells it.
 
 namespace tovane {
 
@@ -15,7 +16,8 @@ enum Column : int {
   kColKey2 = 7,
   kColKey3 = 8,
   kColState = 9,
+  kColDeleted = 10,
 };
-inline constexpr int kColumnCount = 10;
+inline constexpr int kColumnCount = 11;
 
 }  // namespace tovane

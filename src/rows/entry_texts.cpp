@@ -76,6 +76,7 @@ std::string EntryTexts::Cell(const FoundStore::Reader& rows, size_t index, int c
     case kColType: return TypeText(rows.Type(rows.TypeOf(index)).name, rows.Notes(index), language_);
     case kColSize: return SizeText(rows.IsFolder(index), rows.DataSize(index));
     case kColDate: return DateText(rows.Times(index).modified);
+    case kColDeleted: return DateText(rows.Times(index).deleted);
     case kColAttributes: return AttributeText(rows.Kind(index), rows.Attributes(index));
     case kColKey1:
     case kColKey2:

@@ -10,7 +10,13 @@ namespace {
 
 constexpr char kMagic[8] = {'T', 'V', 'S', 'C', 'A', 'N', '\x1A', '\n'};
 constexpr char kEnd[8] = {'T', 'V', 'S', 'C', 'A', 'N', 'E', 'N'};
-constexpr uint32_t kVersion = 2;
+constexpr uint32_t kVersion = 3;
+// Version 1 kept four times and no stored place, version 2 no content
+// facts; both numbered their named folders from 3, before the content
+// folder was. They are still read.
+constexpr uint32_t kFirstVersion = 1;
+// The first named folder of versions 1 and 2.
+constexpr FolderId kOldFirstNamed = 3;
 constexpr size_t kCrcBytes = 4;
 
 // The bytes the CRC covers, when the file's last four bytes are their CRC.
@@ -24,8 +30,9 @@ std::span<const uint8_t> Sealed(std::span<const uint8_t> bytes) {
   return body;
 }
 // The fewest bytes an entry takes (its name empty): what bounds a count.
-constexpr uint64_t kMinEntryBytes =
-    1 + 8 + 8 + 4 + 4 + 4 + 4 + 4 + 1 + 8 + 4 * 11 + 4 + 1 + 1 + 1 + 8 + 8 + 4 + 1 + 4 + 4 + 8 + 4;
+constexpr uint64_t kMinEntryBytesV1 = 1 + 8 + 8 + 4 + 4 + 4 + 4 + 4 + 1 + 8 + 4 * 11 + 4 + 1 + 1 + 1 + 8 + 8 + 4;
+constexpr uint64_t kMinEntryBytesV2 = kMinEntryBytesV1 + 11 + 4 + 4;
+constexpr uint64_t kMinEntryBytes = kMinEntryBytesV2 + 1 + 4 + 4 + 8 + 4;
 // The longest camera name the store keeps.
 constexpr uint32_t kMostCameraBytes = 255;
 constexpr uint8_t kLastKind = static_cast<uint8_t>(EntryKind::FormerEntry);
@@ -106,8 +113,10 @@ class Cursor {
 
 bool ReadHeader(Cursor& in, SavedScanHeader* header) {
   const auto magic = in.Raw(sizeof kMagic);
-  if (!in.ok() || std::memcmp(magic.data(), kMagic, sizeof kMagic) != 0 || in.U32() != kVersion) return false;
+  if (!in.ok() || std::memcmp(magic.data(), kMagic, sizeof kMagic) != 0) return false;
   SavedScanHeader h;
+  h.version = in.U32();
+  if (!in.ok() || h.version < kFirstVersion || h.version > kVersion) return false;
   h.source.devicePath = in.Str();
   h.source.letter = in.Str();
   h.source.offset = in.U64();
@@ -183,6 +192,7 @@ std::vector<uint8_t> WriteSavedScan(const SavedScanHeader& header, const FoundSt
     out.Time(e.times.modified);
     out.Time(e.times.accessed);
     out.Time(e.times.changed);
+    out.Time(e.times.deleted);
     out.U32(e.attributes);
     out.U8(e.notes);
     out.U8(static_cast<uint8_t>(e.state.state));
@@ -190,6 +200,8 @@ std::vector<uint8_t> WriteSavedScan(const SavedScanHeader& header, const FoundSt
     out.U64(e.state.overwrittenBytes);
     out.U64(e.state.dataBytes);
     out.U32(e.type);
+    out.U32(e.stored.folder);
+    out.Str(e.stored.name);
     out.U8(static_cast<uint8_t>(e.content.kind));
     out.U32(e.content.width);
     out.U32(e.content.height);
@@ -227,6 +239,11 @@ bool ReadSavedScan(std::span<const uint8_t> bytes, SavedScanHeader* header, Foun
   };
   // Every folder takes at least its parent and a length: the count is
   // bounded by the bytes left.
+  // Files of versions 1 and 2 numbered their named folders from 3: they
+  // move up past the content folder.
+  const bool old = header->version < 3;
+  const auto folder = [old](FolderId id) { return old && id >= kOldFirstNamed && id != kNoFolder ? id + 1 : id; };
+  const FolderId firstNamed = old ? kOldFirstNamed : kFirstNamedFolder;
   const uint32_t folders = in.U32();
   if (!in.ok() || folders > in.Left() / 8) return fail();
   for (uint32_t k = 0; k < folders; ++k) {
@@ -234,8 +251,8 @@ bool ReadSavedScan(std::span<const uint8_t> bytes, SavedScanHeader* header, Foun
     const std::string name = in.Str();
     // Parents come before their children: the order that keeps every walk
     // up the tree finite.
-    if (!in.ok() || parent >= kFirstNamedFolder + k) return fail();
-    store->Folders().Add(parent, name);
+    if (!in.ok() || parent >= firstNamed + k) return fail();
+    store->Folders().Add(folder(parent), name);
   }
   const uint32_t types = in.U32();
   if (!in.ok() || types > in.Left() / 8) return fail();
@@ -245,7 +262,8 @@ bool ReadSavedScan(std::span<const uint8_t> bytes, SavedScanHeader* header, Foun
     if (!in.ok() || store->InternType(name, icon) != k) return fail();
   }
   const uint64_t entries = in.U64();
-  if (!in.ok() || entries > in.Left() / kMinEntryBytes) return fail();
+  const bool v1 = header->version == 1;
+  if (!in.ok() || entries > in.Left() / (v1 ? kMinEntryBytesV1 : old ? kMinEntryBytesV2 : kMinEntryBytes)) return fail();
   const uint64_t folderCount = uint64_t{folders} + kFirstNamedFolder;
   store->SetVolume(header->volume);
   for (uint64_t k = 0; k < entries; ++k) {
@@ -257,8 +275,8 @@ bool ReadSavedScan(std::span<const uint8_t> bytes, SavedScanHeader* header, Foun
     key.c = in.U32();
     key.d = in.U32();
     FoundEntry e;
-    e.parent = in.U32();
-    e.self = in.U32();
+    e.parent = folder(in.U32());
+    e.self = folder(in.U32());
     e.name = in.Str();
     const uint8_t flags = in.U8();
     e.isFolder = flags == 1;
@@ -267,6 +285,7 @@ bool ReadSavedScan(std::span<const uint8_t> bytes, SavedScanHeader* header, Foun
     e.times.modified = in.Time();
     e.times.accessed = in.Time();
     e.times.changed = in.Time();
+    if (!v1) e.times.deleted = in.Time();
     e.attributes = in.U32();
     e.notes = in.U8();
     const uint8_t state = in.U8();
@@ -277,19 +296,27 @@ bool ReadSavedScan(std::span<const uint8_t> bytes, SavedScanHeader* header, Foun
     e.state.overwrittenBytes = in.U64();
     e.state.dataBytes = in.U64();
     e.type = in.U32();
-    const uint8_t contentKind = in.U8();
-    e.content.kind = static_cast<ContentKind>(contentKind <= kLastContentKind ? contentKind : 0);
-    e.content.width = in.U32();
-    e.content.height = in.U32();
-    e.content.durationMs = in.U64();
-    e.content.camera = in.Str();
-    // Facts without a kind, or a name longer than the store keeps, are no
-    // writer's.
-    const bool factsExact = contentKind <= kLastContentKind && e.content.camera.size() <= kMostCameraBytes &&
-                            (e.content.Present() || e.content == ContentFacts{});
+    if (!v1) {
+      e.stored.folder = folder(in.U32());
+      e.stored.name = in.Str();
+    }
+    bool factsExact = true;
+    if (!old) {
+      const uint8_t contentKind = in.U8();
+      e.content.kind = static_cast<ContentKind>(contentKind <= kLastContentKind ? contentKind : 0);
+      e.content.width = in.U32();
+      e.content.height = in.U32();
+      e.content.durationMs = in.U64();
+      e.content.camera = in.Str();
+      // Facts without a kind, or a name longer than the store keeps, are
+      // no writer's.
+      factsExact = contentKind <= kLastContentKind && e.content.camera.size() <= kMostCameraBytes &&
+                   (e.content.Present() || e.content == ContentFacts{});
+    }
     if (!in.ok() || !factsExact || kind > kLastKind || state > 3 || flags > 1 || stateFlags > 3 || !Unpack(key, &e.key) ||
         !(Pack(e.key) == key) || e.parent >= folderCount ||
-        (e.self != kNoFolder && e.self >= folderCount) || (types > 0 ? e.type >= types : e.type != 0))
+        (e.self != kNoFolder && e.self >= folderCount) || (types > 0 ? e.type >= types : e.type != 0) ||
+        (e.stored.Present() ? e.stored.folder >= folderCount : !e.stored.name.empty()))
       return fail();
     store->Append(e);
   }

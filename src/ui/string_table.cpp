@@ -322,6 +322,7 @@ constexpr Entry kJapanese[] = {
     {501, "次より小さいファイルは除く (KB):"},
     {502, "ファイルシステムが読めないため、内容からの検索 (--carve) でだけファイルを探せます"},
     {503, "内容から見つけたバイトの範囲: %s バイト"},
+    {530, "削除日時"},
 };
 
 // The same ids in English, in the same order. 122 and 126 are the same
@@ -625,6 +626,7 @@ constexpr Entry kEnglish[] = {
     {501, "Leave out files smaller than (KB):"},
     {502, "no file system can be read: only the content search (--carve) can look for files"},
     {503, "Bytes found by content: %s bytes"},
+    {530, "Deleted"},
 };
 
 std::atomic<UiLanguage> g_language{UiLanguage::Japanese};

@@ -216,6 +216,7 @@ enum StringId : int {
   kStrCliOnlyZeros = 424,
   kStrCliNotFileOrDevice = 425,
   kStrCliScanTakesRowsAsSaved = 426,
+  kStrColDeleted = 530,  // the list's column of deletion times
   kStrNoteExtendedUnusual = 427,  // %s the boot record's LBA
   // The window's system menu: the list kept in a file and taken up again.
   kStrSaveList = 430,

@@ -55,6 +55,7 @@ constexpr std::array<ColumnDef, kColumnCount> kColumns = {{
     {0, LVCFMT_RIGHT, 0},
     {0, LVCFMT_RIGHT, 0},
     {kStrColState, LVCFMT_LEFT, 110},
+    {kStrColDeleted, LVCFMT_LEFT, 110},
 }};
 
 HFONT MakeFont(const wchar_t* face, int height, int weight) {
@@ -159,12 +160,16 @@ void MainDialog::CreateColumns() {
     SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
   }
   SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-  // The state is shown after the attributes, before the hidden keys.
+  // The state and the deletion time are shown after the attributes,
+  // before the hidden keys.
   std::array<int, kColumnCount> order{};
   size_t at = 0;
   for (int i = 0; i < kColumnCount; ++i) {
-    if (i == kColKey1) order[at++] = kColState;
-    if (i != kColState) order[at++] = i;
+    if (i == kColKey1) {
+      order[at++] = kColState;
+      order[at++] = kColDeleted;
+    }
+    if (i != kColState && i != kColDeleted) order[at++] = i;
   }
   SendMessageW(list, LVM_SETCOLUMNORDERARRAY, kColumnCount, reinterpret_cast<LPARAM>(order.data()));
 }

@@ -46,12 +46,16 @@ TEST(RowOutputTest, TsvKeepsEveryColumnTheKeysAndTheStateInWords) {
   Entries e;
   const FolderId docs = e.Folder(kRootFolder, "docs");
   e.Add("報告書.txt", docs, 13, {}, "text").Add("tab\there", kRootFolder, 1, {RecoverState::Partial, 512, true, false, 1024}, "");
+  // The first one's deletion time is known (a Recycle Bin record told it).
+  FoundEntry told = e.store().Get(0);
+  told.times.deleted = FoundTime::FromDos(0x56E5, 0x6000);
+  e.store().Replace(0, told);
   std::ostringstream out;
   WriteTsv(out, e.store());
   EXPECT_EQ(out.str(),
-            "row\tファイル\tフォルダ\t種類\tサイズ\t更新日時\t属性\t\t\t\t状態\n"
-            "1\t報告書.txt\tX:\\docs\ttext\t13\t2023/07/04 09:05\tA\t5\t0\t\tintact\n"
-            "2\ttab\\there\tX:\\\t\t1\t2023/07/04 09:05\tA\t6\t0\t\tpartial 512/1024 skipped\n");
+            "row\tファイル\tフォルダ\t種類\tサイズ\t更新日時\t属性\t\t\t\t状態\t削除日時\n"
+            "1\t報告書.txt\tX:\\docs\ttext\t13\t2023/07/04 09:05\tA\t5\t0\t\tintact\t2023/07/05 12:00\n"
+            "2\ttab\\there\tX:\\\t\t1\t2023/07/04 09:05\tA\t6\t0\t\tpartial 512/1024 skipped\t\n");
 }
 
 TEST(RowOutputTest, JsonGivesValuesAsValues) {
@@ -62,6 +66,9 @@ TEST(RowOutputTest, JsonGivesValuesAsValues) {
   folder.size = 0;
   folder.name = "Folder";
   folder.times.created = FoundTime::FromDos((43 << 9) | (7 << 5) | 4, 0, 150, 0x80 | 36);
+  // Listed where it was before the Recycle Bin took it, which tells when.
+  folder.times.deleted = FoundTime::FromFileTime(133348716000000000);
+  folder.stored = {e.Folder(kRootFolder, "$RECYCLE.BIN"), "$R1A2B3C"};
   e.store().Append(folder);
   std::ostringstream out;
   WriteJson(out, e.store());
@@ -83,6 +90,10 @@ TEST(RowOutputTest, JsonGivesValuesAsValues) {
             std::string::npos)
       << json;
   EXPECT_NE(json.find("\"key1\": \"5\", \"key2\": \"0\", \"key3\": \"\""), std::string::npos);
+  EXPECT_NE(json.find("\"deleted\": null, \"stored_path\": null}"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"deleted\": \"2023-07-26T19:00:00Z\", \"stored_path\": \"X:\\\\$RECYCLE.BIN\\\\$R1A2B3C\"}"),
+            std::string::npos)
+      << json;
   Entries none;
   std::ostringstream empty;
   WriteJson(empty, none.store());
@@ -171,7 +182,7 @@ TEST(RowOutputTest, MachineFormatsAreTheSameInEveryLanguageAndTheTableIsNot) {
   SetUiLanguage(UiLanguage::Japanese);
   EXPECT_EQ(tsv[1], tsv[0]);
   EXPECT_EQ(json[1], json[0]);
-  EXPECT_EQ(tsv[0].substr(0, tsv[0].find('\n')), "row\tファイル\tフォルダ\t種類\tサイズ\t更新日時\t属性\t\t\t\t状態");
+  EXPECT_EQ(tsv[0].substr(0, tsv[0].find('\n')), "row\tファイル\tフォルダ\t種類\tサイズ\t更新日時\t属性\t\t\t\t状態\t削除日時");
   EXPECT_NE(tsv[0].find("\tX:\\<不明>\t"), std::string::npos);
   EXPECT_NE(tsv[0].find("\tX:\\<不明>\\sub\t"), std::string::npos);
   EXPECT_NE(tsv[0].find("\tt（エントリ破損）（データ位置は推定）\t"), std::string::npos);
@@ -195,7 +206,7 @@ TEST(RowOutputTest, StatesInEveryFormatAndRecoverableKeepsRowNumbers) {
   WriteTable(table, e.store(), true);
   WriteJson(all, e.store());
   EXPECT_NE(tsv.str().find("\n2\tpart.txt\t"), std::string::npos) << tsv.str();
-  EXPECT_NE(tsv.str().find("\tpartial 1024/4096\n3\tgood.txt\t"), std::string::npos) << tsv.str();
+  EXPECT_NE(tsv.str().find("\tpartial 1024/4096\t\n3\tgood.txt\t"), std::string::npos) << tsv.str();
   EXPECT_EQ(tsv.str().find("gone"), std::string::npos);
   EXPECT_EQ(json.str().find("gone"), std::string::npos);
   EXPECT_EQ(table.str().find("gone"), std::string::npos);

@@ -249,7 +249,8 @@ class OutputFormats(unittest.TestCase):
     def test_tsv_json_and_table_agree(self):
         image = os.path.join(FIXTURES, "ntfs.img")
         _, rows = scan_tsv(image)
-        self.assertEqual(rows[0], ["row", "ファイル", "フォルダ", "種類", "サイズ", "更新日時", "属性", "", "", "", "状態"])
+        self.assertEqual(rows[0], ["row", "ファイル", "フォルダ", "種類", "サイズ", "更新日時", "属性", "", "", "", "状態",
+                                   "削除日時"])
         result = run("scan", image, "--format", "json")
         data = json.loads(result.stdout.decode("utf-8"))
         self.assertEqual(len(data), len(rows) - 1)
@@ -422,8 +423,10 @@ class Languages(unittest.TestCase):
                 self.assertEqual(out["ja", "tsv"], out["en", "tsv"])
                 self.assertEqual(out["ja", "json"], out["en", "json"])
                 header = {lang: out[lang, "table"].decode("utf-8").splitlines()[0].split() for lang in ["ja", "en"]}
-                self.assertEqual(header["ja"], ["#", "ファイル", "フォルダ", "種類", "サイズ", "更新日時", "属性", "状態"])
-                self.assertEqual(header["en"], ["#", "File", "Folder", "Type", "Size", "Modified", "Attributes", "State"])
+                self.assertEqual(header["ja"], ["#", "ファイル", "フォルダ", "種類", "サイズ", "更新日時", "属性", "状態",
+                                                "削除日時"])
+                self.assertEqual(header["en"], ["#", "File", "Folder", "Type", "Size", "Modified", "Attributes", "State",
+                                                "Deleted"])
         self.assertIn(("X:\\" + UNKNOWN).encode("utf-8"), out["en", "tsv"])
         self.assertIn(b"X:\\<unknown>", out["en", "table"])
 

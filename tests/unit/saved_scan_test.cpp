@@ -45,6 +45,9 @@ void Fill(FoundStore* store) {
   b.notes = kNoteDataGuessed;
   b.attributes = 0x20;
   b.type = jpeg;
+  // Listed where it was before the Recycle Bin took it.
+  b.times.deleted = FoundTime::FromFileTime(133500000000000000);
+  b.stored = {photos, "$RAB12CD.JPG"};
   store->Append(b);
   // A removed entry is not kept.
   store->Remove(store->Append(b));
@@ -73,10 +76,72 @@ TEST(SavedScanTest, GivesBackWhatItKept) {
     EXPECT_EQ(x.times, y.times);
     EXPECT_EQ(x.state, y.state);
     EXPECT_EQ(x.notes, y.notes);
+    EXPECT_EQ(x.stored, y.stored);
     EXPECT_EQ(back.Type(y.type).name, store.Type(x.type).name);
   }
+  EXPECT_EQ(back.Get(1).stored.name, "$RAB12CD.JPG");
   const FolderMarkers markers{"?", "?", "?"};
   EXPECT_EQ(back.Folders().Path(back.Get(1).parent, markers), "写真\\Trip");
+}
+
+// A file of the first version (four times, no stored place) is still read.
+TEST(SavedScanTest, TheFirstVersionIsStillRead) {
+  FoundStore store;
+  store.SetVolume(Header().volume);
+  FoundEntry e;
+  e.key = FatEntryKey{5, 4096, 0, 0};
+  e.name = "OLD.TXT";
+  e.size = 10;
+  e.times.modified = FoundTime::FromDos(0x56E4, 0x4A60);
+  store.Append(e);
+  std::vector<uint8_t> bytes = WriteSavedScan(Header(), store);
+  // The one entry ends in: deleted time (11), attributes to type (27), the
+  // stored folder and name length (8), the content facts (21); then the
+  // end marker and CRC (12).
+  bytes.erase(bytes.end() - 12 - 21, bytes.end() - 12);
+  const size_t end = bytes.size() - 12;
+  bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(end - 8), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+  bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(end - 8 - 27 - 11),
+              bytes.begin() + static_cast<std::ptrdiff_t>(end - 8 - 27));
+  bytes[8] = 1;
+  SealSavedScan(&bytes);
+  SavedScanHeader header;
+  FoundStore back;
+  ASSERT_TRUE(ReadSavedScan(bytes, &header, &back));
+  EXPECT_EQ(header.version, 1u);
+  ASSERT_EQ(back.Size(), 1u);
+  EXPECT_EQ(back.Get(0).name, "OLD.TXT");
+  EXPECT_EQ(back.Get(0).times, e.times);
+  EXPECT_FALSE(back.Get(0).stored.Present());
+}
+
+// A file of the second version (no content facts, named folders numbered
+// from 3) is still read, its folders where they were.
+TEST(SavedScanTest, TheSecondVersionIsStillReadWithItsFolders) {
+  FoundStore store;
+  store.SetVolume(Header().volume);
+  FoundEntry e;
+  e.key = FatEntryKey{5, 4096, 0, 0};
+  e.parent = store.Folders().Add(kRootFolder, "Trip");
+  e.name = "NEW.TXT";
+  store.Append(e);
+  std::vector<uint8_t> bytes = WriteSavedScan(Header(), store);
+  bytes.erase(bytes.end() - 12 - 21, bytes.end() - 12);
+  const std::string name = "NEW.TXT";
+  const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+  ASSERT_NE(at, bytes.end());
+  // parent, self, the name's length, the name
+  ASSERT_EQ(*(at - 12), kFirstNamedFolder);
+  *(at - 12) = 3;
+  bytes[8] = 2;
+  SealSavedScan(&bytes);
+  SavedScanHeader header;
+  FoundStore back;
+  ASSERT_TRUE(ReadSavedScan(bytes, &header, &back));
+  EXPECT_EQ(header.version, 2u);
+  ASSERT_EQ(back.Size(), 1u);
+  EXPECT_EQ(back.Folders().Path(back.Get(0).parent, {"?", "?", "?"}), "Trip");
+  EXPECT_FALSE(back.Get(0).content.Present());
 }
 
 TEST(SavedScanTest, AFileThatIsNoSavedScanIsRefusedWhole) {
@@ -114,7 +179,7 @@ TEST(SavedScanTest, AFileThatIsNoSavedScanIsRefusedWhole) {
     }
   }
   std::vector<uint8_t> wrongVersion = bytes;
-  wrongVersion[8] = 2;
+  wrongVersion[8] = 4;
   SealSavedScan(&wrongVersion);
   EXPECT_FALSE(ReadSavedScanHeader(wrongVersion, &header));
   // Bytes after the end marker, under a CRC that covers them.
