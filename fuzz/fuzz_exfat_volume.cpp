@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CountingSink sink;
   for (const auto& e : found.entries) {
     FUZZ_CHECK(!e.name.empty() && IsValidUtf8(e.name));
-    FUZZ_CHECK(e.parent < folders.Size() && IsValidUtf8(folders.Path(e.parent, {"?", "?"})));
+    FUZZ_CHECK(e.parent < folders.Size() && IsValidUtf8(folders.Path(e.parent, {"?", "?", "?"})));
     FUZZ_CHECK(exfat.IsHeapCluster(e.firstCluster) && exfat.IsHeapCluster(e.setCluster));
     FUZZ_CHECK(e.setOffset % 32 == 0 && e.setOffset < exfat.BytesPerCluster());
     FUZZ_CHECK(e.validDataLength <= e.dataLength);

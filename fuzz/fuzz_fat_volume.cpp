@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   drive.ScanFreeClusters(found);
   for (const FoundEntry& e : found.entries) {
     FUZZ_CHECK(!e.name.empty() && IsValidUtf8(e.name));
-    FUZZ_CHECK(e.parent < folders.Size() && IsValidUtf8(folders.Path(e.parent, {"?", "?"})));
+    FUZZ_CHECK(e.parent < folders.Size() && IsValidUtf8(folders.Path(e.parent, {"?", "?", "?"})));
     if (const auto* k = std::get_if<FatEntryKey>(&e.key)) {
       FUZZ_CHECK(drive.IsDataCluster(k->firstCluster));
       FUZZ_CHECK(k->entryOffset % 32 == 0);

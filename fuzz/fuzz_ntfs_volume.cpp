@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Every record lies in a folder of the table, no deeper than a walk.
       FUZZ_CHECK(detail.parent < folders.Size());
       FUZZ_CHECK(detail.self == kNoFolder || detail.self < folders.Size());
-      FUZZ_CHECK(IsValidUtf8(folders.Path(detail.parent, {"?", "?"})));
+      FUZZ_CHECK(IsValidUtf8(folders.Path(detail.parent, {"?", "?", "?"})));
       if (!detail.name.empty()) rows.emplace_back(index, detail);
     }
   } found;

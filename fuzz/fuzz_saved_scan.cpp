@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(rows.TypeOf(i) < rows.TypeCount() || rows.TypeCount() == 0);
     }
   }
-  for (FolderId id = 0; id < store.Folders().Size(); ++id) store.Folders().Path(id, {"?", "?"});
+  for (FolderId id = 0; id < store.Folders().Size(); ++id) store.Folders().Path(id, {"?", "?", "?"});
   // What was read writes back to the bytes it came from.
   const std::vector<uint8_t> again = WriteSavedScan(header, store);
   // A file of an older version is written in the latest.

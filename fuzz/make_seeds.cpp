@@ -463,6 +463,18 @@ int main(int argc, char** argv) {
       const fs::path path = fixtures / image;
       if (fs::exists(path)) FromNtfsImage(path, 0, path.stem().string());
     }
+    // The content search: the head of every real file laid into
+    // content-raw.img, for every detector and for the search.
+    if (std::ifstream truth(fixtures / "content-raw.truth"); truth) {
+      std::string name, sha, kind;
+      uint64_t offset = 0, length = 0;
+      while (truth >> name >> offset >> length >> sha >> kind) {
+        if (sha == "-") continue;
+        auto file = ReadPrefix(fixtures / "content-raw.img", offset, static_cast<size_t>(std::min<uint64_t>(length, 64u << 10)));
+        file.insert(file.begin(), 0xFF);  // every detector whose head test passes
+        Seed("fuzz_content", name, file);
+      }
+    }
     // A whole disk whose NTFS volume starts at sector 128.
     const fs::path disk = fixtures / "shared/ntfs-ramslack.raw";
     if (fs::exists(disk)) FromNtfsImage(disk, 65536, "ramslack");

@@ -1,6 +1,7 @@
 #include "app/window_interaction.h"
 
 #include "rows/entry_texts.h"
+#include "ui/content_texts.h"
 #include "ui/string_table.h"
 
 namespace tovane {
@@ -79,6 +80,14 @@ bool WindowInteraction::OfferDeeperScan(DeeperScan kind) {
   return ports_.messages->Show(offer) == Answer::Ok;
 }
 
+bool WindowInteraction::OfferContentSearch(const ContentOffer& offer, ContentLimits* limits) {
+  if (ports_.contentSearch == nullptr) return false;
+  const std::string time = offer.seconds > 0 ? AboutText(offer.seconds) : std::string("?");
+  const std::string question =
+      UiFormat(offer.noFileSystem ? kStrContentOfferNoFs : kStrContentOffer, {ByteCountText(offer.bytes), time});
+  return ports_.contentSearch->Ask(question, limits);
+}
+
 bool WindowInteraction::ChooseDestination(std::string* folder) {
   return ports_.folders != nullptr && ports_.folders->ChooseFolder(UiString(kStrChooseDestination), folder);
 }
@@ -114,6 +123,17 @@ void WindowInteraction::SetCounts(uint64_t done, uint64_t total) {
   if (ports_.position) ports_.position->SetText(std::to_string(done));
   if (ports_.total) ports_.total->SetText(std::to_string(total));
   if (ports_.separator) ports_.separator->SetText("/");
+}
+
+void WindowInteraction::SetBytes(uint64_t done, uint64_t total, uint64_t bytesPerSecond, uint64_t secondsLeft) {
+  // The boxes hold bytes read and of how many; the caption the whole line
+  // with the speed and the time left while the search runs.
+  if (ports_.position) ports_.position->SetText(ByteCountText(done));
+  if (ports_.separator) ports_.separator->SetText("/");
+  if (ports_.total) ports_.total->SetText(ByteCountText(total));
+  if (ports_.caption)
+    ports_.caption->SetText(done < total ? "Tovane - " + BytesProgressText(done, total, bytesPerSecond, secondsLeft)
+                                         : std::string("Tovane"));
 }
 
 void WindowInteraction::OnBusy(bool busy) {

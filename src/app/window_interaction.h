@@ -19,6 +19,7 @@ class WindowInteraction : public Interaction, private ScanCounters {
   void OnEngineEvent(const EngineEvent& event) override { events_.OnEvent(event); }
   void OnSessionEvent(const SessionEvent& event) override;
   bool OfferDeeperScan(DeeperScan kind) override;
+  bool OfferContentSearch(const ContentOffer& offer, ContentLimits* limits) override;
   bool ChooseDestination(std::string* folder) override;
   bool ConfirmSameDrive() override;
   bool ConfirmOverwrite(const std::string& fileName) override;
@@ -41,6 +42,7 @@ class WindowInteraction : public Interaction, private ScanCounters {
 
  private:
   void SetCounts(uint64_t done, uint64_t total) override;
+  void SetBytes(uint64_t done, uint64_t total, uint64_t bytesPerSecond, uint64_t secondsLeft) override;
 
   MainWindowPorts ports_;
   EventMessages events_;

@@ -23,6 +23,22 @@ bool ParseDecimal(const std::string& text, T* value) {
 
 bool ParseNumber(const std::string& text, int* value) { return ParseDecimal(text, value) && *value >= 1; }
 
+// A size in bytes: digits, with K, M or G after them for binary multiples.
+bool ParseBytes(std::string text, uint64_t* value) {
+  uint64_t scale = 1;
+  if (!text.empty()) {
+    const char unit = static_cast<char>(std::toupper(static_cast<unsigned char>(text.back())));
+    if (unit == 'K' || unit == 'M' || unit == 'G') {
+      scale = unit == 'K' ? 1024 : unit == 'M' ? uint64_t{1} << 20 : uint64_t{1} << 30;
+      text.pop_back();
+    }
+  }
+  uint64_t number = 0;
+  if (!ParseDecimal(text, &number) || number > UINT64_MAX / scale) return false;
+  *value = number * scale;
+  return true;
+}
+
 }  // namespace
 
 std::string Usage(const std::string& command) {
@@ -38,7 +54,8 @@ std::string Usage(const std::string& command) {
 bool TakesValue(const std::string& option) {
   return option == "--filter" || option == "--drive" || option == "--format" || option == "--to" ||
          option == "--rows" || option == "--manifest" || option == "--lang" || option == "--partition" ||
-         option == "--offset" || option == "--save" || option == "--scan";
+         option == "--offset" || option == "--save" || option == "--scan" || option == "--min-size" ||
+         option == "--min-pixels";
 }
 
 bool TakeLanguageFlag(std::vector<std::string>* args, std::optional<UiLanguage>* language, std::string* error) {
@@ -119,6 +136,22 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       if (!value(&options->filter)) return false;
     } else if (arg == "--deep") {
       options->deep = true;
+    } else if (arg == "--carve") {
+      options->carve = true;
+    } else if (arg == "--min-size") {
+      std::string text;
+      if (!value(&text)) return false;
+      if (!ParseBytes(text, &options->contentLimits.minBytes)) {
+        *error = UiString(kStrCliBadMinSize);
+        return false;
+      }
+    } else if (arg == "--min-pixels") {
+      std::string text;
+      if (!value(&text)) return false;
+      if (!ParseDecimal(text, &options->contentLimits.minPixels)) {
+        *error = UiString(kStrCliBadMinPixels);
+        return false;
+      }
     } else if (arg == "--drive") {
       if (!value(&options->driveLetter)) return false;
       if (options->driveLetter.size() == 2 && options->driveLetter[1] == ':') options->driveLetter.pop_back();

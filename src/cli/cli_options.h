@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "found/content_facts.h"
 #include "ui/string_table.h"
 
 namespace tovane::cli {
@@ -22,6 +23,10 @@ struct Options {
   std::string source;   // image file, block device, or (Windows) a drive letter
   std::string filter;
   bool deep = false;
+  // Search the free space (or a source without a file system) by content,
+  // leaving out what the limits say.
+  bool carve = false;
+  ContentLimits contentLimits;
   std::string driveLetter;  // for the folder texts; X unless the source is a drive
   OutputFormat format = OutputFormat::Table;
   std::string destination;  // recover --to

@@ -69,6 +69,14 @@ std::string KeyJson(const EntryKey& key) {
   return KeyObject(kind);
 }
 
+std::string ContentJson(const ContentFacts& facts) {
+  if (!facts.Present()) return "null";
+  const auto number = [](uint64_t value) { return value == 0 ? std::string("null") : std::to_string(value); };
+  return std::string("{\"kind\": \"") + ContentKindExtension(facts.kind) + "\", \"width\": " + number(facts.width) +
+         ", \"height\": " + number(facts.height) + ", \"duration_ms\": " + number(facts.durationMs) +
+         ", \"camera\": " + (facts.camera.empty() ? std::string("null") : JsonString(facts.camera)) + "}";
+}
+
 RowWriter::RowWriter(std::ostream& out, const FoundStore& store, Kind kind, bool recoverableOnly)
     : out_(out), store_(store), kind_(kind), recoverableOnly_(recoverableOnly),
       texts_(store, EntryTexts::For::Programs) {}
@@ -128,7 +136,8 @@ bool RowWriter::WriteNew(size_t most) {
       // Where the entry lies on the volume when it is listed elsewhere (a
       // file of the Recycle Bin under its original name).
       const std::string stored = texts_.StoredPath(rows, next_);
-      buffer_.append(", \"stored_path\": ").append(stored.empty() ? "null" : JsonString(stored)).append("}");
+      buffer_.append(", \"stored_path\": ").append(stored.empty() ? "null" : JsonString(stored));
+      buffer_.append(", \"content\": ").append(ContentJson(rows.Content(next_))).append("}");
     } else {
       buffer_.append(std::to_string(number_));
       for (int c = 0; c < kColumnCount; ++c) {

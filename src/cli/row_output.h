@@ -29,6 +29,10 @@ namespace tovane::cli {
 
 // A key as a JSON object: {"kind": "fat_entry", "first_cluster": 5, ...}.
 std::string KeyJson(const EntryKey& key);
+// What the content says of itself: {"kind": "jpg", "width": 4000,
+// "height": 3000, "duration_ms": null, "camera": "..."} (null where it says
+// nothing; the whole object null where nobody looked).
+std::string ContentJson(const ContentFacts& facts);
 
 // TSV or JSON a part at a time: the entries that came since the last call,
 // so that a scan's entries can be printed while it lists them.

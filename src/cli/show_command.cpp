@@ -1,5 +1,7 @@
 #include "cli/show_command.h"
 
+#include <cstdio>
+
 #include "cli/output_text.h"
 #include "cli/row_output.h"
 #include "rows/entry_texts.h"
@@ -71,12 +73,30 @@ void WriteShownText(std::ostream& out, const FoundStore& store, const ShownEntry
     out << "  " << UiFormat(kStrShowFoundAt, {std::to_string(cluster), std::to_string(Place(d, "found_position", &hasPosition))})
         << "\n";
   if (const uint64_t first = Place(d, "first_cluster", &has); has) line(UiString(kStrShowFirstCluster), std::to_string(first));
+  if (const uint64_t at = Place(d, "content_offset", &has); has)
+    line(UiString(kStrShowContentAt), UiFormat(kStrShowContentRange, {std::to_string(at), std::to_string(rows.DataSize(i))}));
+  if (const ContentFacts facts = rows.Content(i); facts.Present()) {
+    line(UiString(kStrShowContent), ContentKindExtension(facts.kind));
+    if (facts.width != 0 || facts.height != 0)
+      line(UiString(kStrShowPixels), std::to_string(facts.width) + " x " + std::to_string(facts.height));
+    if (!facts.camera.empty()) line(UiString(kStrShowCamera), facts.camera);
+    if (facts.durationMs != 0) {
+      char text[32];
+      const uint64_t s = facts.durationMs / 1000;
+      std::snprintf(text, sizeof text, "%llu:%02llu:%02llu.%03llu", static_cast<unsigned long long>(s / 3600),
+                    static_cast<unsigned long long>(s / 60 % 60), static_cast<unsigned long long>(s % 60),
+                    static_cast<unsigned long long>(facts.durationMs % 1000));
+      line(UiString(kStrShowDuration), text);
+    }
+  }
   const EntryTimes times = rows.Times(i);
   for (const TimeField& t : kTimes)
     if ((times.*t.time).Present()) line(UiString(t.title), DateText(times.*t.time));
   const std::string root = rows.Volume().driveRoot;
   for (const DescribedStream& s : d.streams) {
-    out << "  " << (s.name.empty() ? UiFormat(kStrShowSequence, {std::to_string(s.bytes)})
+    bool byContent = false;
+    Place(d, "content_offset", &byContent);
+    out << "  " << (s.name.empty() ? UiFormat(byContent ? kStrShowContentBytes : kStrShowSequence, {std::to_string(s.bytes)})
                                      : UiFormat(kStrShowStream, {s.name, std::to_string(s.bytes)}))
         << "\n";
     if (s.resident) out << "    " << UiString(kStrShowResident) << "\n";
@@ -146,7 +166,7 @@ void WriteShownJson(std::ostream& out, const FoundStore& store, const ShownEntry
     }
     out << "]}";
   }
-  out << "]}";
+  out << "], \"content\": " << ContentJson(rows.Content(i)) << "}";
 }
 
 }  // namespace tovane::cli

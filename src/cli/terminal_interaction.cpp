@@ -13,6 +13,7 @@ TerminalInteraction::TerminalInteraction(const Options& options)
       messages_(options.deep, options.yes, StdinIsTerminal() && StderrIsTerminal()),
       events_(&messages_),
       scanProgress_(UiString(kStrCliProgressScan), StderrIsTerminal()),
+      contentProgress_(UiString(kStrCliProgressContent), StderrIsTerminal()),
       copyProgress_(UiString(kStrCliProgressCopy), StderrIsTerminal()) {}
 
 void TerminalInteraction::Line(const std::string& text) {
@@ -44,6 +45,8 @@ void TerminalInteraction::OnSessionEvent(const SessionEvent& e) {
       sourceFailed_ = true;
       Line(UiString(kStrCliError) +
            UiFormat(kStrCliNotAVolume, {UiString(e.text == "empty" ? kStrCliOnlyZeros : kStrCliUnknownFileSystem)}));
+      // A card whose boot sector is gone still holds its photos.
+      if (!options_.carve) Line(UiString(kStrCliOnlyContent));
       return;
     case SessionEventKind::SavedScanUnreadable:
       Line(UiString(kStrCliError) + UiFormat(kStrCliCannotRead, {e.text, ResultText(e.code)}));
@@ -62,6 +65,19 @@ bool TerminalInteraction::OfferDeeperScan(DeeperScan kind) {
   if (!options_.deep)
     Line(UiString(kind == DeeperScan::FullScan ? kStrCliFullScanOffer : kStrCliFreeClusterOffer));
   return options_.deep;
+}
+
+bool TerminalInteraction::OfferContentSearch(const ContentOffer& offer, ContentLimits* limits) {
+  // --carve answers the offer; without it the user hears of it in a line
+  // (where the source has no file system, the error says it).
+  if (!options_.carve) {
+    if (!offer.noFileSystem) Line(UiString(kStrCliContentOffer));
+    return false;
+  }
+  if (offer.noFileSystem) Line(UiString(kStrCliContentWhole));
+  *limits = options_.contentLimits;
+  searching_ = true;
+  return true;
 }
 
 bool TerminalInteraction::ChooseDestination(std::string* folder) {

@@ -22,11 +22,16 @@ class TerminalInteraction : public Interaction {
   void OnEngineEvent(const EngineEvent& event) override { events_.OnEvent(event); }
   void OnSessionEvent(const SessionEvent& event) override;
   bool OfferDeeperScan(DeeperScan kind) override;
+  bool OfferContentSearch(const ContentOffer& offer, ContentLimits* limits) override;
+  bool ShowsContentEstimate() const override { return false; }
   bool ChooseDestination(std::string* folder) override;
   bool ConfirmSameDrive() override;
   bool ConfirmOverwrite(const std::string& fileName) override;
   bool ConfirmWipe(size_t count) override;
-  Progress* ScanProgress() override { return &scanProgress_; }
+  Progress* ScanProgress() override {
+    return searching_ ? static_cast<Progress*>(&contentProgress_) : static_cast<Progress*>(&scanProgress_);
+  }
+  ScanCounters* Counters() override { return &contentProgress_; }
   Progress* CopyProgress() override { return &copyProgress_; }
   FolderMarkers DisplayMarkers() override;
   void OnScanStart() override { listing_ = true; }
@@ -50,6 +55,9 @@ class TerminalInteraction : public Interaction {
   TerminalMessages messages_;
   EventMessages events_;
   TerminalProgress scanProgress_;
+  // The content search's bar: bytes, speed and time left.
+  TerminalByteProgress contentProgress_;
+  bool searching_ = false;
   TerminalProgress copyProgress_;
   bool destinationGiven_ = false;
   bool sourceFailed_ = false;

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "platform/console.h"
+#include "ui/content_texts.h"
 #include "ui/string_table.h"
 
 namespace tovane::cli {
@@ -89,6 +90,25 @@ void TerminalProgress::Clear() {
   std::fprintf(stderr, "\r\033[K");
   std::fflush(stderr);
   drawn_ = false;
+}
+
+TerminalByteProgress::~TerminalByteProgress() {
+  if (drawn_) std::fprintf(stderr, "\r\033[K");
+}
+
+void TerminalByteProgress::SetBytes(uint64_t done, uint64_t total, uint64_t bytesPerSecond, uint64_t secondsLeft) {
+  if (!enabled_) return;
+  if (done >= total && drawn_) {
+    std::fprintf(stderr, "\r\033[K");
+    std::fflush(stderr);
+    drawn_ = false;
+    return;
+  }
+  const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 0;
+  std::fprintf(stderr, "\r\033[K%s %3d%%  %s", label_.c_str(), percent,
+               BytesProgressText(done, total, bytesPerSecond, secondsLeft).c_str());
+  std::fflush(stderr);
+  drawn_ = true;
 }
 
 }  // namespace tovane::cli

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ui/message_port.h"
+#include "found/progress.h"
 #include "ui/progress_port.h"
 
 namespace tovane::cli {
@@ -47,6 +48,26 @@ class TerminalProgress : public ProgressPort {
   bool drawn_ = false;
   int64_t low_ = 0, high_ = 0, step_ = 1, position_ = 0;
   std::chrono::steady_clock::time_point start_, lastDraw_;
+};
+
+// The content search's progress: bytes read of all, the speed and the time
+// left, a few times a second on standard error when it is a terminal.
+class TerminalByteProgress : public Progress, public ScanCounters {
+ public:
+  TerminalByteProgress(std::string label, bool enabled) : label_(std::move(label)), enabled_(enabled) {}
+  ~TerminalByteProgress() override;
+  void SetRange(int64_t, int64_t) override {}
+  void SetStep(int64_t) override {}
+  void StepIt() override {}
+  void SetPosition(int64_t) override {}
+  void Advance(int64_t) override {}
+  void SetCounts(uint64_t, uint64_t) override {}
+  void SetBytes(uint64_t done, uint64_t total, uint64_t bytesPerSecond, uint64_t secondsLeft) override;
+
+ private:
+  std::string label_;
+  bool enabled_;
+  bool drawn_ = false;
 };
 
 }  // namespace tovane::cli

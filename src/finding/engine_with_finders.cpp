@@ -1,5 +1,7 @@
 #include "finding/engine_with_finders.h"
 
+#include <algorithm>
+
 namespace tovane {
 
 EngineWithFinders::EngineWithFinders(std::unique_ptr<FileSystemEngine> engine,
@@ -12,14 +14,38 @@ FileSystemEngine& EngineWithFinders::OwnerOf(const FoundEntry& entry) {
   return *engine_;
 }
 
+bool EngineWithFinders::HasStage(FinderStage stage) const {
+  for (const auto& finder : finders_)
+    if (finder->Stage() == stage) return true;
+  return false;
+}
+
+Result EngineWithFinders::Estimate(FinderStage stage, bool measure, FinderEstimate* out) {
+  *out = FinderEstimate{};
+  for (const auto& finder : finders_) {
+    if (finder->Stage() != stage) continue;
+    FinderEstimate one;
+    if (const Result code = finder->Estimate(measure, &one); code != kOk) return code;
+    out->bytes += one.bytes;
+    out->seconds += one.seconds;
+    out->bytesPerSecond = out->bytesPerSecond == 0 ? one.bytesPerSecond : std::min(out->bytesPerSecond, one.bytesPerSecond);
+  }
+  return kOk;
+}
+
 Result EngineWithFinders::Scan(ScanDepth depth, ScanContext& context) {
-  if (const Result code = engine_->Scan(depth, context); code != kOk || depth != ScanDepth::Deep) return code;
+  // The content search is the finders' alone: the engine has listed what
+  // its file system names already.
+  const FinderStage stage = depth == ScanDepth::Content ? FinderStage::Content : FinderStage::Deep;
+  if (depth != ScanDepth::Content) {
+    if (const Result code = engine_->Scan(depth, context); code != kOk || depth != ScanDepth::Deep) return code;
+  }
   // What the engine found stands even where a finder fails: its failure is
   // the scan's.
   Result outcome = kOk;
   for (const auto& finder : finders_) {
     if (context.Stopped()) break;
-    if (finder->Stage() != FinderStage::Deep) continue;
+    if (finder->Stage() != stage) continue;
     if (const Result code = finder->Scan(depth, context); code != kOk && outcome == kOk) outcome = code;
   }
   return outcome;

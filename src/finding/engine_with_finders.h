@@ -18,6 +18,12 @@ class EngineWithFinders : public FileSystemEngine {
 
   FileSystemEngine& Engine() { return *engine_; }
   size_t FinderCount() const { return finders_.size(); }
+  // Whether a finder runs at `stage` (the content search is offered where
+  // one does).
+  bool HasStage(FinderStage stage) const;
+  // What the finders of `stage` will read, added up. 0, or the first
+  // finder's failure.
+  Result Estimate(FinderStage stage, bool measure, FinderEstimate* out);
 
   FileSystemKind Kind() const override { return engine_->Kind(); }
   EngineRules Rules() const override { return engine_->Rules(); }

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "content/content_finder.h"
+#include "content/raw_volume.h"
 #include "exfat/exfat_file_system.h"
 #include "fat/fat_file_system.h"
 #include "finding/engine_with_finders.h"
@@ -16,8 +18,9 @@ constexpr std::array<FileSystemType, 3> kRegistry = {{
     {"FAT", RecogniseFat, FatFileSystem::Open},
 }};
 
-// None yet: the deep scan is the engine's alone.
-constexpr std::array<FinderType, 0> kFinders = {};
+constexpr std::array<FinderType, 1> kFinders = {{
+    {"content", ContentFinder::Open},
+}};
 
 }  // namespace
 
@@ -25,10 +28,11 @@ std::span<const FileSystemType> FileSystemRegistry() { return kRegistry; }
 
 std::span<const FinderType> FinderRegistry() { return kFinders; }
 
-Result OpenEngineWithFinders(const FileSystemType& type, const VolumeHandle& volume, EventSink* events,
-                             std::unique_ptr<EngineWithFinders>* out) {
-  std::unique_ptr<FileSystemEngine> engine;
-  if (const Result code = type.open(volume, events, &engine); code != kOk) return code;
+namespace {
+
+// The finders beside an engine, around it as the session drives them.
+Result WithFinders(std::unique_ptr<FileSystemEngine> engine, const VolumeHandle& volume, EventSink* events,
+                   std::unique_ptr<EngineWithFinders>* out) {
   std::vector<std::unique_ptr<EntryFinder>> finders;
   for (const FinderType& finder : kFinders) {
     std::unique_ptr<EntryFinder> opened;
@@ -36,6 +40,20 @@ Result OpenEngineWithFinders(const FileSystemType& type, const VolumeHandle& vol
   }
   *out = std::make_unique<EngineWithFinders>(std::move(engine), std::move(finders));
   return kOk;
+}
+
+}  // namespace
+
+Result OpenEngineWithFinders(const FileSystemType& type, const VolumeHandle& volume, EventSink* events,
+                             std::unique_ptr<EngineWithFinders>* out) {
+  std::unique_ptr<FileSystemEngine> engine;
+  if (const Result code = type.open(volume, events, &engine); code != kOk) return code;
+  return WithFinders(std::move(engine), volume, events, out);
+}
+
+Result OpenRawWithFinders(const VolumeHandle& volume, EventSink* events, std::unique_ptr<EngineWithFinders>* out) {
+  if (!volume || volume->Size() < volume->SectorSize()) return kErrInvalidParameter;
+  return WithFinders(std::make_unique<RawVolume>(volume), volume, events, out);
 }
 
 Result ProbeVolume(Volume& volume, VolumeProbe* out) {

@@ -41,6 +41,10 @@ std::span<const FinderType> FinderRegistry();
 Result OpenEngineWithFinders(const FileSystemType& type, const VolumeHandle& volume, EventSink* events,
                              std::unique_ptr<EngineWithFinders>* out);
 
+// The same for a source where no file system could be read: an engine that
+// lists nothing and gives the whole source to the content search.
+Result OpenRawWithFinders(const VolumeHandle& volume, EventSink* events, std::unique_ptr<EngineWithFinders>* out);
+
 // What a volume holds, told by every engine's recognition and the probes
 // of the file systems no engine reads.
 struct VolumeProbe {

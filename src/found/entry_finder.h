@@ -17,12 +17,27 @@ namespace tovane {
 // When a finder runs: with the deep scan, or as the content search after it.
 enum class FinderStage { Deep, Content };
 
+// What a finder's scan will read, and how long that may take.
+struct FinderEstimate {
+  uint64_t bytes = 0;
+  // Measured on a sample of the volume; 0 where none could be read.
+  uint64_t bytesPerSecond = 0;
+  uint64_t seconds = 0;
+};
+
 class EntryFinder : public FileSystemEngine {
  public:
   virtual FinderStage Stage() const = 0;
   // The entry is one of this finder's (by its key): recovery, wipe and
   // `show` of it come here.
   virtual bool Owns(const FoundEntry& entry) const = 0;
+  // What its scan will read; `measure`: also how fast (a sample is read).
+  // 0, or why it cannot tell.
+  virtual Result Estimate(bool measure, FinderEstimate* out) {
+    (void)measure;
+    *out = FinderEstimate{};
+    return kErrNotSupported;
+  }
 
   // A finder speaks for its own entries alone; what the volume is, is the
   // engine's to say.

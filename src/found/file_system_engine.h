@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "disk/file_system.h"
+#include "found/content_facts.h"
 #include "found/engine_event.h"
 #include "found/entry_description.h"
 #include "found/found_entry.h"
@@ -25,8 +26,10 @@
 namespace tovane {
 
 // The normal scan lists what the file system's metadata still names; the
-// deep one reads the volume's free space too (slower).
-enum class ScanDepth { Normal, Deep };
+// deep one reads the volume's free space too (slower); the content search
+// reads the free space for files known by their own bytes alone (slower
+// still), and is run by the finders of that stage, never by an engine.
+enum class ScanDepth { Normal, Deep, Content };
 
 // What the deep scan is, as the offer after a normal scan names it.
 enum class DeeperScan {
@@ -50,6 +53,8 @@ struct ScanContext {
   Progress* progress = nullptr;
   ScanCounters* counters = nullptr;
   const std::atomic<bool>* stop = nullptr;
+  // The content search: what the user leaves out (null: the defaults).
+  const ContentLimits* contentLimits = nullptr;
 
   bool Stopped() const { return stop != nullptr && stop->load(); }
 };

@@ -66,6 +66,7 @@ void FolderTable::PathLocked(FolderId id, const FolderMarkers& markers, std::str
   }
   if (id == kUnknownFolder) path->append(markers.unknown);
   else if (id == kFormerFolder) path->append(markers.former);
+  else if (id == kContentFolder) path->append(markers.content);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     if (!path->empty()) path->push_back('\\');
     path->append(names_, nodes_[*it].nameAt, nodes_[*it].nameLength);

@@ -26,6 +26,10 @@ inline constexpr FolderId kRootFolder = 0;
 inline constexpr FolderId kUnknownFolder = 1;
 // Entries of a file system formerly on the volume lie below this one.
 inline constexpr FolderId kFormerFolder = 2;
+// Files found by their content lie below this one, a folder per kind.
+inline constexpr FolderId kContentFolder = 3;
+// The first folder that has a name of its own.
+inline constexpr FolderId kFirstNamedFolder = 4;
 // No folder: what a file names as its own folder.
 inline constexpr FolderId kNoFolder = UINT32_MAX;
 
@@ -35,6 +39,7 @@ inline constexpr FolderId kNoFolder = UINT32_MAX;
 struct FolderMarkers {
   std::string unknown;
   std::string former;
+  std::string content;
 };
 
 class FolderTable {
@@ -66,7 +71,7 @@ class FolderTable {
     uint32_t nameAt;
     uint32_t nameLength;
   };
-  static constexpr FolderId kFirstNamed = 3;
+  static constexpr FolderId kFirstNamed = kFirstNamedFolder;
   void PathLocked(FolderId id, const FolderMarkers& markers, std::string* path) const;
 
   mutable std::mutex mutex_;

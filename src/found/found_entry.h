@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "found/content_facts.h"
 #include "found/entry_key.h"
 #include "found/folder_table.h"
 #include "found/found_time.h"
@@ -21,6 +22,7 @@ enum EntryNote : uint8_t {
   // The folder's name came from a trace the volume keeps (the change
   // journal), not from the folder's own entry, which is gone.
   kNoteFolderFromTrace = 4,
+  kNoteDataBroken = 8,  // found by content: its structure breaks part-way, the rest is not known to be its
 };
 
 // Where an entry lies on the volume when it is listed elsewhere: a file in
@@ -59,6 +61,9 @@ struct FoundEntry {
   Recoverability state;
   TypeId type = 0;
   StoredPlace stored;
+  // What the entry's own bytes say it is (files found by content; None
+  // where nobody looked).
+  ContentFacts content;
 
   // The time the list's date column shows: when the file was last written.
   const FoundTime& ListTime() const { return times.modified; }

@@ -117,16 +117,19 @@ void FoundStore::StoreEntry(const FoundEntry& entry, const PackedKey& key, Recor
   record->type = entry.type;
   record->notes = entry.notes;
   record->flags = static_cast<uint8_t>((record->flags & ~kFolder) | (entry.isFolder ? kFolder : 0));
-  StoreTail(entry.name, entry.times, entry.state, entry.stored, record);
+  StoreTail(entry.name, entry.times, entry.state, entry.stored, entry.content, record);
 }
 
 // The tail: the name's length (4 bytes) and bytes, a byte saying which
-// times follow (bits 0-4) and whether a stored place ends the tail (bit 7),
-// the times, where the state counts bytes the bytes overwritten and of how
-// many, and the stored place's folder and name.
+// times follow (bits 0-4), whether a stored place follows (bit 7) and
+// whether content facts end the tail (bit 6), the times, where the state
+// counts bytes the bytes overwritten and of how many, the stored place's
+// folder and name, and the content facts (kind, width and height,
+// duration, the camera's name after its length byte).
 namespace {
 constexpr int kTimeCount = 5;
 constexpr uint8_t kStoredFollows = 0x80;
+constexpr uint8_t kContentFollows = 0x40;
 
 constexpr std::array<FoundTime EntryTimes::*, kTimeCount> kTimes = {
     &EntryTimes::created, &EntryTimes::modified, &EntryTimes::accessed, &EntryTimes::changed, &EntryTimes::deleted};
@@ -142,12 +145,12 @@ uint32_t TakeU32(const char*& at) {
 }  // namespace
 
 void FoundStore::StoreTail(std::string_view name, const EntryTimes& times, const Recoverability& state,
-                           const StoredPlace& stored, Record* record) {
+                           const StoredPlace& stored, const ContentFacts& content, Record* record) {
   scratch_.clear();
   const auto length = static_cast<uint32_t>(std::min<size_t>(name.size(), UINT32_MAX));
   PutU32(scratch_, length);
   scratch_.append(name.substr(0, length));
-  uint8_t present = stored.Present() ? kStoredFollows : 0;
+  uint8_t present = (stored.Present() ? kStoredFollows : 0) | (content.Present() ? kContentFollows : 0);
   for (int i = 0; i < kTimeCount; ++i)
     if ((times.*kTimes[i]).Present()) present |= static_cast<uint8_t>(1u << i);
   scratch_.push_back(static_cast<char>(present));
@@ -166,6 +169,14 @@ void FoundStore::StoreTail(std::string_view name, const EntryTimes& times, const
     const auto storedLength = static_cast<uint32_t>(std::min<size_t>(stored.name.size(), UINT32_MAX));
     PutU32(scratch_, storedLength);
     scratch_.append(std::string_view(stored.name).substr(0, storedLength));
+  }
+  if (content.Present()) {
+    scratch_.push_back(static_cast<char>(content.kind));
+    PutU64(scratch_, uint64_t{content.width} << 32 | content.height);
+    PutU64(scratch_, content.durationMs);
+    const size_t camera = std::min<size_t>(content.camera.size(), UINT8_MAX);
+    scratch_.push_back(static_cast<char>(camera));
+    scratch_.append(content.camera, 0, camera);
   }
   char* place = Allocate(scratch_.size(), &record->chunk, &record->at);
   std::memcpy(place, scratch_.data(), scratch_.size());
@@ -204,6 +215,16 @@ FoundStore::TailParts FoundStore::PartsLocked(const Record& record) const {
     parts.stored.folder = TakeU32(at);
     const uint32_t length = TakeU32(at);
     parts.stored.name.assign(at, length);
+    at += length;
+  }
+  if (present & kContentFollows) {
+    parts.content.kind = static_cast<ContentKind>(static_cast<uint8_t>(*at++));
+    const uint64_t pixels = TakeU64(at);
+    parts.content.width = static_cast<uint32_t>(pixels >> 32);
+    parts.content.height = static_cast<uint32_t>(pixels);
+    parts.content.durationMs = TakeU64(at);
+    const auto camera = static_cast<uint8_t>(*at++);
+    parts.content.camera.assign(at, camera);
   }
   return parts;
 }
@@ -263,6 +284,7 @@ FoundEntry FoundStore::GetLocked(size_t index) const {
   entry.state = parts.state;
   entry.type = r.type;
   entry.stored = std::move(parts.stored);
+  entry.content = std::move(parts.content);
   return entry;
 }
 
@@ -287,7 +309,7 @@ void FoundStore::SetName(size_t index, std::string_view name) {
   Record& r = records_[index];
   // The rest of the tail goes along into the new place.
   const TailParts parts = PartsLocked(r);
-  StoreTail(name, parts.times, parts.state, parts.stored, &r);
+  StoreTail(name, parts.times, parts.state, parts.stored, parts.content, &r);
 }
 
 void FoundStore::Replace(size_t index, const FoundEntry& entry) {
@@ -345,6 +367,7 @@ uint8_t FoundStore::Reader::Notes(size_t i) const { return store_.records_[i].no
 Recoverability FoundStore::Reader::State(size_t i) const { return store_.StateLocked(store_.records_[i]); }
 EntryTimes FoundStore::Reader::Times(size_t i) const { return store_.TimesLocked(store_.records_[i]); }
 StoredPlace FoundStore::Reader::Stored(size_t i) const { return store_.PartsLocked(store_.records_[i]).stored; }
+ContentFacts FoundStore::Reader::Content(size_t i) const { return store_.PartsLocked(store_.records_[i]).content; }
 FoundEntry FoundStore::Reader::Get(size_t i) const { return store_.GetLocked(i); }
 const StoreVolume& FoundStore::Reader::Volume() const { return store_.volume_; }
 uint64_t FoundStore::Reader::Generation() const { return store_.generation_; }

@@ -123,6 +123,8 @@ class FoundStore {
     EntryTimes Times(size_t index) const;
     // Where the entry lies on the volume, when it is listed elsewhere.
     StoredPlace Stored(size_t index) const;
+    // What the entry's bytes say it is.
+    ContentFacts Content(size_t index) const;
     FoundEntry Get(size_t index) const;
     const StoreVolume& Volume() const;
     uint64_t Generation() const;
@@ -158,13 +160,14 @@ class FoundStore {
   void StoreEntry(const FoundEntry& entry, const PackedKey& key, Record* record);
   // Writes the name and the arena part of `entry` into the arena.
   void StoreTail(std::string_view name, const EntryTimes& times, const Recoverability& state,
-                 const StoredPlace& stored, Record* record);
+                 const StoredPlace& stored, const ContentFacts& content, Record* record);
   // Everything the arena keeps of a record.
   struct TailParts {
     std::string_view name;
     EntryTimes times;
     Recoverability state;
     StoredPlace stored;
+    ContentFacts content;
   };
   TailParts PartsLocked(const Record& record) const;
   const char* Tail(const Record& record) const;

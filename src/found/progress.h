@@ -25,6 +25,13 @@ class ScanCounters {
  public:
   virtual ~ScanCounters() = default;
   virtual void SetCounts(uint64_t done, uint64_t total) = 0;
+  // A scan that reads bytes (the content search): bytes read of those to
+  // read, the speed so far and the seconds it has left at that speed.
+  virtual void SetBytes(uint64_t done, uint64_t total, uint64_t bytesPerSecond, uint64_t secondsLeft) {
+    SetCounts(done, total);
+    (void)bytesPerSecond;
+    (void)secondsLeft;
+  }
 };
 
 }  // namespace tovane

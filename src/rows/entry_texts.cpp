@@ -11,14 +11,19 @@ struct NoteText {
   uint8_t note;
   int id;
 };
-constexpr NoteText kNotes[] = {{kNoteEntryDamaged, kStrNoteEntryDamaged}, {kNoteDataGuessed, kStrNoteDataGuessed}};
+constexpr NoteText kNotes[] = {{kNoteEntryDamaged, kStrNoteEntryDamaged},
+                               {kNoteDataGuessed, kStrNoteDataGuessed},
+                               {kNoteDataBroken, kStrNoteDataBroken}};
 
 }  // namespace
 
-FolderMarkers DisplayMarkers() { return {UiString(kStrUnknown), UiString(kStrFormerFolder)}; }
+FolderMarkers DisplayMarkers() {
+  return {UiString(kStrUnknown), UiString(kStrFormerFolder), UiString(kStrContentFolder)};
+}
 
 FolderMarkers MachineMarkers() {
-  return {UiStringIn(UiLanguage::Japanese, kStrUnknown), UiStringIn(UiLanguage::Japanese, kStrFormerFolder)};
+  return {UiStringIn(UiLanguage::Japanese, kStrUnknown), UiStringIn(UiLanguage::Japanese, kStrFormerFolder),
+          UiStringIn(UiLanguage::Japanese, kStrContentFolder)};
 }
 
 std::string TypeText(std::string_view typeName, uint8_t notes, UiLanguage language) {

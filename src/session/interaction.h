@@ -48,6 +48,15 @@ enum class SessionEventKind {
   UnlockFailed,          // code
 };
 
+// The content search as the session offers it: what it reads and about
+// how long that takes (0 where it could not be measured); `noFileSystem`:
+// no file system could be read, and the whole source is searched.
+struct ContentOffer {
+  uint64_t bytes = 0;
+  uint64_t seconds = 0;
+  bool noFileSystem = false;
+};
+
 struct SessionEvent {
   SessionEvent(SessionEventKind k, Result c = kOk, std::string n = {}, std::string t = {}, bool isNamed = false,
                bool tells = false)
@@ -94,6 +103,16 @@ class Interaction {
 
   // Questions; true for yes.
   virtual bool OfferDeeperScan(DeeperScan kind) = 0;
+  // The content search, after the scans (or in their place where no file
+  // system can be read); yes with what the user leaves out in `limits`.
+  virtual bool OfferContentSearch(const ContentOffer& offer, ContentLimits* limits) {
+    (void)offer;
+    (void)limits;
+    return false;
+  }
+  // Whether the offer shows how long the search takes (a sample of the
+  // volume is read to tell).
+  virtual bool ShowsContentEstimate() const { return true; }
   // The folder to recover into; false when the user cancelled.
   virtual bool ChooseDestination(std::string* folder) = 0;
   // The destination lies on the scanned volume: go on?

@@ -10,9 +10,13 @@ namespace {
 
 constexpr char kMagic[8] = {'T', 'V', 'S', 'C', 'A', 'N', '\x1A', '\n'};
 constexpr char kEnd[8] = {'T', 'V', 'S', 'C', 'A', 'N', 'E', 'N'};
-constexpr uint32_t kVersion = 2;
-// Version 1 kept four times and no stored place; it is still read.
+constexpr uint32_t kVersion = 3;
+// Version 1 kept four times and no stored place, version 2 no content
+// facts; both numbered their named folders from 3, before the content
+// folder was. They are still read.
 constexpr uint32_t kFirstVersion = 1;
+// The first named folder of versions 1 and 2.
+constexpr FolderId kOldFirstNamed = 3;
 constexpr size_t kCrcBytes = 4;
 
 // The bytes the CRC covers, when the file's last four bytes are their CRC.
@@ -27,7 +31,10 @@ std::span<const uint8_t> Sealed(std::span<const uint8_t> bytes) {
 }
 // The fewest bytes an entry takes (its name empty): what bounds a count.
 constexpr uint64_t kMinEntryBytesV1 = 1 + 8 + 8 + 4 + 4 + 4 + 4 + 4 + 1 + 8 + 4 * 11 + 4 + 1 + 1 + 1 + 8 + 8 + 4;
-constexpr uint64_t kMinEntryBytes = kMinEntryBytesV1 + 11 + 4 + 4;
+constexpr uint64_t kMinEntryBytesV2 = kMinEntryBytesV1 + 11 + 4 + 4;
+constexpr uint64_t kMinEntryBytes = kMinEntryBytesV2 + 1 + 4 + 4 + 8 + 4;
+// The longest camera name the store keeps.
+constexpr uint32_t kMostCameraBytes = 255;
 constexpr uint8_t kLastKind = static_cast<uint8_t>(EntryKind::FormerEntry);
 constexpr uint8_t kLastFileSystem = static_cast<uint8_t>(FileSystemKind::Ldm);
 
@@ -151,8 +158,8 @@ std::vector<uint8_t> WriteSavedScan(const SavedScanHeader& header, const FoundSt
 
   const FolderTable& folders = store.Folders();
   const size_t folderCount = folders.Size();
-  out.U32(static_cast<uint32_t>(folderCount > 3 ? folderCount - 3 : 0));
-  for (FolderId id = 3; id < folderCount; ++id) {
+  out.U32(static_cast<uint32_t>(folderCount > kFirstNamedFolder ? folderCount - kFirstNamedFolder : 0));
+  for (FolderId id = kFirstNamedFolder; id < folderCount; ++id) {
     out.U32(folders.Parent(id));
     out.Str(folders.Name(id));
   }
@@ -197,6 +204,11 @@ std::vector<uint8_t> WriteSavedScan(const SavedScanHeader& header, const FoundSt
     out.U32(e.type);
     out.U32(e.stored.folder);
     out.Str(e.stored.name);
+    out.U8(static_cast<uint8_t>(e.content.kind));
+    out.U32(e.content.width);
+    out.U32(e.content.height);
+    out.U64(e.content.durationMs);
+    out.Str(e.content.camera);
   }
   out.Raw(kEnd, sizeof kEnd);
   out.U32(Crc32(out.bytes()));
@@ -229,6 +241,11 @@ bool ReadSavedScan(std::span<const uint8_t> bytes, SavedScanHeader* header, Foun
   };
   // Every folder takes at least its parent and a length: the count is
   // bounded by the bytes left.
+  // Files of versions 1 and 2 numbered their named folders from 3: they
+  // move up past the content folder.
+  const bool old = header->version < 3;
+  const auto folder = [old](FolderId id) { return old && id >= kOldFirstNamed && id != kNoFolder ? id + 1 : id; };
+  const FolderId firstNamed = old ? kOldFirstNamed : kFirstNamedFolder;
   const uint32_t folders = in.U32();
   if (!in.ok() || folders > in.Left() / 8) return fail();
   for (uint32_t k = 0; k < folders; ++k) {
@@ -236,8 +253,8 @@ bool ReadSavedScan(std::span<const uint8_t> bytes, SavedScanHeader* header, Foun
     const std::string name = in.Str();
     // Parents come before their children: the order that keeps every walk
     // up the tree finite.
-    if (!in.ok() || parent >= 3 + k) return fail();
-    store->Folders().Add(parent, name);
+    if (!in.ok() || parent >= firstNamed + k) return fail();
+    store->Folders().Add(folder(parent), name);
   }
   const uint32_t types = in.U32();
   if (!in.ok() || types > in.Left() / 8) return fail();
@@ -248,8 +265,8 @@ bool ReadSavedScan(std::span<const uint8_t> bytes, SavedScanHeader* header, Foun
   }
   const uint64_t entries = in.U64();
   const bool v1 = header->version == 1;
-  if (!in.ok() || entries > in.Left() / (v1 ? kMinEntryBytesV1 : kMinEntryBytes)) return fail();
-  const uint64_t folderCount = uint64_t{folders} + 3;
+  if (!in.ok() || entries > in.Left() / (v1 ? kMinEntryBytesV1 : old ? kMinEntryBytesV2 : kMinEntryBytes)) return fail();
+  const uint64_t folderCount = uint64_t{folders} + kFirstNamedFolder;
   store->SetVolume(header->volume);
   for (uint64_t k = 0; k < entries; ++k) {
     PackedKey key;
@@ -260,8 +277,8 @@ bool ReadSavedScan(std::span<const uint8_t> bytes, SavedScanHeader* header, Foun
     key.c = in.U32();
     key.d = in.U32();
     FoundEntry e;
-    e.parent = in.U32();
-    e.self = in.U32();
+    e.parent = folder(in.U32());
+    e.self = folder(in.U32());
     e.name = in.Str();
     const uint8_t flags = in.U8();
     e.isFolder = flags == 1;
@@ -282,10 +299,23 @@ bool ReadSavedScan(std::span<const uint8_t> bytes, SavedScanHeader* header, Foun
     e.state.dataBytes = in.U64();
     e.type = in.U32();
     if (!v1) {
-      e.stored.folder = in.U32();
+      e.stored.folder = folder(in.U32());
       e.stored.name = in.Str();
     }
-    if (!in.ok() || kind > kLastKind || state > 3 || flags > 1 || stateFlags > 3 || !Unpack(key, &e.key) ||
+    bool factsExact = true;
+    if (!old) {
+      const uint8_t contentKind = in.U8();
+      e.content.kind = static_cast<ContentKind>(contentKind <= kLastContentKind ? contentKind : 0);
+      e.content.width = in.U32();
+      e.content.height = in.U32();
+      e.content.durationMs = in.U64();
+      e.content.camera = in.Str();
+      // Facts without a kind, or a name longer than the store keeps, are
+      // no writer's.
+      factsExact = contentKind <= kLastContentKind && e.content.camera.size() <= kMostCameraBytes &&
+                   (e.content.Present() || e.content == ContentFacts{});
+    }
+    if (!in.ok() || !factsExact || kind > kLastKind || state > 3 || flags > 1 || stateFlags > 3 || !Unpack(key, &e.key) ||
         !(Pack(e.key) == key) || e.parent >= folderCount ||
         (e.self != kNoFolder && e.self >= folderCount) || (types > 0 ? e.type >= types : e.type != 0) ||
         (e.stored.Present() ? e.stored.folder >= folderCount : !e.stored.name.empty()))

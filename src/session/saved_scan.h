@@ -5,12 +5,13 @@
 // u32 byte count and that many bytes of UTF-8.
 //
 //   magic     8 bytes "TVSCAN\x1A\n"
-//   version   u32 (2; version 1, still read, lacks the deleted time and the
-//             stored place)
+//   version   u32 (3; still read: version 2, without the content facts, and
+//             version 1, without the deleted time and the stored place; both
+//             number their named folders from 3)
 //   source    str device path, str drive letter, u64 offset, u64 size, u8 system drive
 //   identity  u64 volume size, u64 serial, 32 bytes SHA-256 of the boot sector
 //   volume    u8 file-system kind, str drive root ("X:\")
-//   folders   u32 count; each (numbered from 3): u32 parent, str name
+//   folders   u32 count; each (numbered from 4): u32 parent, str name
 //   types     u32 count; each: str name, i32 icon
 //   entries   u64 count; each: u8 key kind, u64 a, u64 b, u32 c, u32 d (the key),
 //             u32 parent, u32 self, str name, u8 flags (1: folder), u64 size,
@@ -18,7 +19,9 @@
 //             u8 form, u8 centiseconds, u8 offset, u64 value; u32 attributes,
 //             u8 notes, u8 state, u8 state flags (1: skipped, 2: ran off the
 //             end), u64 bytes overwritten, u64 of bytes, u32 type, u32 stored
-//             folder (0xFFFFFFFF: none), str stored name
+//             folder (0xFFFFFFFF: none), str stored name, the content facts:
+//             u8 kind (0: none), u32 width, u32 height, u64 duration in ms,
+//             str camera (at most 255 bytes)
 //   end       8 bytes "TVSCANEN", u32 CRC-32 (as GPT's) of every byte before it
 //
 // Reading checks the CRC first, then every count, length and number against

@@ -65,7 +65,9 @@ ScanOutcome Session::LoadScan(const std::string& path, const SourceChoice* sourc
     return ScanOutcome::Failed;
   }
   SourceChoice chosen = source != nullptr ? *source : header.source;
-  if (OpenEngine(chosen) != kOk) {
+  // A list found by content on a source without a file system is taken up
+  // on that source as it is.
+  if (OpenEngine(chosen, header.volume.fileSystem == FileSystemKind::Unknown ? Raw::Open : Raw::Refuse) != kOk) {
     Close();
     return ScanOutcome::Failed;
   }

@@ -93,9 +93,11 @@ void Session::Close() {
   volume_.reset();
 }
 
-Result Session::OpenEngine(const SourceChoice& source) {
+Result Session::OpenEngine(const SourceChoice& source, Raw raw) {
+  contentAgreed_ = false;
   // The same volume as the last scan's: its engine stays, with what it read.
-  if (engine_ && volume_ && source_.SameVolume(source)) {
+  // One without a file system is asked about again.
+  if (engine_ && volume_ && source_.SameVolume(source) && (engine_->Kind() != FileSystemKind::Unknown || raw == Raw::Open)) {
     source_ = source;
     return kOk;
   }
@@ -121,6 +123,26 @@ Result Session::OpenEngine(const SourceChoice& source) {
     return kResultUnknownFs;
   }
   if (probe.type == nullptr) {
+    // Nothing any file system claims: what the source holds may still be
+    // found by its content, the whole source searched.
+    if (probe.claims.empty() && raw != Raw::Refuse) {
+      std::unique_ptr<EngineWithFinders> whole;
+      if (OpenRawWithFinders(volume, events_.get(), &whole) == kOk && whole->HasStage(FinderStage::Content)) {
+        FinderEstimate estimate;
+        if (raw == Raw::Open) {
+          engine_ = std::move(whole);
+          volume_ = std::move(volume);
+          return kOk;
+        }
+        if (whole->Estimate(FinderStage::Content, ui_.ShowsContentEstimate(), &estimate) == kOk &&
+            ui_.OfferContentSearch({estimate.bytes, estimate.seconds, true}, &contentLimits_)) {
+          engine_ = std::move(whole);
+          volume_ = std::move(volume);
+          contentAgreed_ = true;
+          return kOk;
+        }
+      }
+    }
     if (probe.claims.empty())
       Tell({SessionEventKind::UnknownFileSystem, kOk, {}, probe.info.kind == FileSystemKind::Empty ? "empty" : ""});
     else Tell({SessionEventKind::FileSystemNotRead, kOk, {}, FileSystemName(probe.info.kind)});
@@ -138,7 +160,8 @@ Result Session::OpenEngine(const SourceChoice& source) {
 
 ScanOutcome Session::RunScan(ScanDepth depth, const std::string& filter, const std::atomic<bool>& stop) {
   ScanSink sink(ui_, store_, filter);
-  ScanContext context{sink, store_.Folders(), events_.get(), ui_.ScanProgress(), ui_.Counters(), &stop};
+  ScanContext context{sink, store_.Folders(), events_.get(), ui_.ScanProgress(), ui_.Counters(), &stop,
+                      &contentLimits_};
   const Result code = engine_->Scan(depth, context);
   // What a stopped scan found of the bin is listed too, as it was found
   // or paired: the user keeps everything the scan saw.
@@ -155,7 +178,7 @@ ScanOutcome Session::RunScan(ScanDepth depth, const std::string& filter, const s
 ScanOutcome Session::Scan(const SourceChoice& source, const std::string& filter, const std::atomic<bool>& stop) {
   store_.Clear();
   ui_.OnEntriesListed(0);
-  if (OpenEngine(source) != kOk) {
+  if (OpenEngine(source, Raw::Offer) != kOk) {
     Close();
     return ScanOutcome::Failed;
   }
@@ -174,6 +197,15 @@ ScanOutcome Session::Scan(const SourceChoice& source, const std::string& filter,
       ui_.OnEntriesListed(0);
     }
     outcome = RunScan(ScanDepth::Deep, filter, stop);
+  }
+  // Then the content search: offered after the scans (asked already where
+  // the source has no file system to scan).
+  if (outcome == ScanOutcome::Completed && engine_ && engine_->HasStage(FinderStage::Content)) {
+    bool search = contentAgreed_;
+    FinderEstimate estimate;
+    if (!search && engine_->Estimate(FinderStage::Content, ui_.ShowsContentEstimate(), &estimate) == kOk)
+      search = ui_.OfferContentSearch({estimate.bytes, estimate.seconds, false}, &contentLimits_);
+    if (search) outcome = RunScan(ScanDepth::Content, filter, stop);
   }
   if (Progress* progress = ui_.ScanProgress()) progress->SetPosition(0);
   ui_.OnScanEnd();

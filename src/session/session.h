@@ -77,7 +77,11 @@ class Session {
   class ScanSink;
   struct RecoveryRun;
 
-  Result OpenEngine(const SourceChoice& source);
+  // How a source where no file system can be read is taken: not at all,
+  // with the user's yes to the content search, or at once (a saved scan of
+  // such a source).
+  enum class Raw { Refuse, Offer, Open };
+  Result OpenEngine(const SourceChoice& source, Raw raw);
   ScanOutcome RunScan(ScanDepth depth, const std::string& filter, const std::atomic<bool>& stop);
   void Tell(SessionEvent event);
 
@@ -89,6 +93,10 @@ class Session {
   // entry reach whichever found it.
   std::unique_ptr<EngineWithFinders> engine_;
   std::unique_ptr<EventSink> events_;
+  // The user said yes to the content search already (when opening a
+  // source without a file system), with these limits.
+  bool contentAgreed_ = false;
+  ContentLimits contentLimits_;
 };
 
 }  // namespace tovane

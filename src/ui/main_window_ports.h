@@ -7,6 +7,7 @@
 #include <string>
 
 #include "disk/source.h"
+#include "found/content_facts.h"
 #include "ui/found_list.h"
 #include "ui/message_port.h"
 #include "ui/progress_port.h"
@@ -26,6 +27,15 @@ class DrivePort {
   virtual DriveChoice SelectedDrive() = 0;
 };
 
+// The content search's question: the text, and what the user leaves out
+// (shown filled with `limits`, read back from the user's answer). True for
+// yes.
+class ContentSearchPort {
+ public:
+  virtual ~ContentSearchPort() = default;
+  virtual bool Ask(const std::string& question, ContentLimits* limits) = 0;
+};
+
 struct MainWindowPorts {
   DrivePort* drives = nullptr;          // tree 1000
   FoundListPort* list = nullptr;        // list 1001
@@ -42,6 +52,10 @@ struct MainWindowPorts {
   MessagePort* messages = nullptr;
   FolderPort* folders = nullptr;
   WaitPort* wait = nullptr;
+  // Null: the content search is not offered.
+  ContentSearchPort* contentSearch = nullptr;
+  // The window's caption: the content search's speed and time left.
+  TextPort* caption = nullptr;
 };
 
 }  // namespace tovane

@@ -114,6 +114,10 @@ constexpr Entry kJapanese[] = {
           "  --filter TEXT    名前に TEXT を含むものだけを一覧にします (大文字と小文字は区別しません)\n"
           "  --deep           時間のかかるスキャンも行います: NTFS ボリュームでは完全スキャン、\n"
           "                   FAT と exFAT のボリュームでは空きクラスタスキャン\n"
+          "  --carve          そのあと空き領域を中身から探します (写真、動画、文書: 名前の残っていないファイル)。\n"
+          "                   ファイルシステムが読めないときは SOURCE 全体を探します\n"
+          "  --min-size BYTES --carve: これより小さいファイルは除きます (K、M、G も可。既定 0)\n"
+          "  --min-pixels N   --carve: 長辺が N 画素より小さい画像は除きます (既定 300)\n"
           "  --drive LETTER   フォルダの欄に表示するドライブ文字 (既定は X、ドライブならそのドライブ)\n"
           "  --partition N    ディスクの SOURCE のパーティション N のボリューム (`tovane volumes` を参照)\n"
           "  --offset BYTES   SOURCE の先頭から BYTES バイトの位置で始まるボリューム\n"
@@ -289,6 +293,35 @@ constexpr Entry kJapanese[] = {
     {430, "リストの保存(&V)..."},
     {431, "リストを開く(&O)..."},
     {432, "Tovane のリスト (*.tvscan)"},
+    // The content search (480-529).
+    {480, "<内容から検出>"},
+    {481, "%s (途中で壊れています)"},
+    {482, "ファイルシステムに名前の残っていないファイルを、空き領域の中身から探しますか？\n"
+          "写真、動画、文書などが見つかることがあります。\n\n"
+          "読む量: %s\n所要時間の目安: %s"},
+    {483, "このドライブには Tovane が読めるファイルシステムがありません。\n"
+          "ドライブ全体の中身からファイル (写真、動画、文書など) を探しますか？\n\n"
+          "読む量: %s\n所要時間の目安: %s"},
+    {484, "内容からの検索 (--carve) でさらにファイルが見つかる場合があります"},
+    {485, "読めるファイルシステムがありません: SOURCE 全体を内容から探します"},
+    {486, "内容"},
+    {487, "%s / %s  %s/秒  残り %s"},
+    {488, "約 %s 秒"},
+    {489, "約 %s 分"},
+    {490, "約 %s 時間 %s 分"},
+    {491, "内容"},
+    {492, "画素数"},
+    {493, "カメラ"},
+    {494, "長さ"},
+    {495, "位置"},
+    {496, "バイト %s から %s バイト"},
+    {497, "--min-size にはバイト数を指定してください (K、M、G も可)"},
+    {498, "--min-pixels には画素数を指定してください"},
+    {499, "内容から検索"},
+    {500, "次より小さい画像は除く (長辺の画素数):"},
+    {501, "次より小さいファイルは除く (KB):"},
+    {502, "ファイルシステムが読めないため、内容からの検索 (--carve) でだけファイルを探せます"},
+    {503, "内容から見つけたバイトの範囲: %s バイト"},
     {530, "削除日時"},
     {531, "ごみ箱内の場所"},
 };
@@ -386,6 +419,10 @@ constexpr Entry kEnglish[] = {
           "  --filter TEXT    list only entries whose name contains TEXT (case ignored)\n"
           "  --deep           also run the slow scan: the full scan of an NTFS volume, the\n"
           "                   free-cluster scan of a FAT or exFAT volume\n"
+          "  --carve          then search the free space by content (photos, videos, documents whose\n"
+          "                   names are gone); the whole SOURCE where no file system can be read\n"
+          "  --min-size BYTES --carve: leave out files smaller than BYTES (K, M, G allowed; default 0)\n"
+          "  --min-pixels N   --carve: leave out pictures whose longer side is under N pixels (default 300)\n"
           "  --drive LETTER   drive letter shown in the folder texts (default X, or the drive)\n"
           "  --partition N    the volume of partition N of a disk SOURCE (see `tovane volumes`)\n"
           "  --offset BYTES   the volume that starts BYTES into SOURCE\n"
@@ -561,6 +598,35 @@ constexpr Entry kEnglish[] = {
     {430, "Sa&ve list..."},
     {431, "&Open list..."},
     {432, "Tovane lists (*.tvscan)"},
+    // The content search (480-529).
+    {480, "<found by content>"},
+    {481, "%s (breaks part-way)"},
+    {482, "Search the free space for files by their content?\n"
+          "It finds photos, videos and documents whose names are gone.\n\n"
+          "To read: %s\nIt takes %s"},
+    {483, "No file system Tovane reads was found on this drive.\n"
+          "Search the whole drive for files (photos, videos, documents) by their content?\n\n"
+          "To read: %s\nIt takes %s"},
+    {484, "the content search (--carve) may find more files"},
+    {485, "no file system that can be read: searching the whole SOURCE by content"},
+    {486, "content"},
+    {487, "%s of %s  %s/s  %s left"},
+    {488, "about %s seconds"},
+    {489, "about %s minutes"},
+    {490, "about %s hours %s minutes"},
+    {491, "Content"},
+    {492, "Pixels"},
+    {493, "Camera"},
+    {494, "Duration"},
+    {495, "Lies at"},
+    {496, "byte %s, %s bytes"},
+    {497, "--min-size wants a number of bytes (K, M, G allowed)"},
+    {498, "--min-pixels wants a number of pixels"},
+    {499, "Search by content"},
+    {500, "Leave out pictures smaller than (pixels, longer side):"},
+    {501, "Leave out files smaller than (KB):"},
+    {502, "no file system can be read: only the content search (--carve) can look for files"},
+    {503, "Bytes found by content: %s bytes"},
     {530, "Deleted"},
     {531, "In the Recycle Bin as"},
 };

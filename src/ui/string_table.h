@@ -223,6 +223,31 @@ enum StringId : int {
   kStrSaveList = 430,
   kStrOpenList = 431,
   kStrListFiles = 432,  // the file dialogs' filter name
+  // The content search: files known by their own bytes.
+  kStrContentFolder = 480,        // the folder files found by content lie below
+  kStrNoteDataBroken = 481,       // %s: a type; the file's structure breaks part-way
+  kStrContentOffer = 482,         // %s bytes to read, %s the time it takes
+  kStrContentOfferNoFs = 483,     // the same where no file system can be read
+  kStrCliContentOffer = 484,
+  kStrCliContentWhole = 485,
+  kStrCliProgressContent = 486,
+  kStrBytesProgress = 487,        // %s done, %s of, %s a second, %s left
+  kStrAboutSeconds = 488,
+  kStrAboutMinutes = 489,
+  kStrAboutHours = 490,           // %s hours, %s minutes
+  kStrShowContent = 491,
+  kStrShowPixels = 492,
+  kStrShowCamera = 493,
+  kStrShowDuration = 494,
+  kStrShowContentAt = 495,
+  kStrShowContentRange = 496,     // %s offset, %s bytes
+  kStrCliBadMinSize = 497,
+  kStrCliBadMinPixels = 498,
+  kStrContentDialogTitle = 499,
+  kStrContentMinPixels = 500,
+  kStrContentMinKilobytes = 501,
+  kStrCliOnlyContent = 502,
+  kStrShowContentBytes = 503,     // %s bytes: the clusters of a byte range found by content
 };
 
 // Japanese is the program's first language: the texts answer in it until a

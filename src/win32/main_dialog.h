@@ -111,6 +111,8 @@ class MainDialog : public Dialog {
   std::unique_ptr<WindowMessages> messages_;
   std::unique_ptr<ShellFolders> folders_;
   std::unique_ptr<WaitWindow> wait_;
+  std::unique_ptr<ContentSearchPort> contentSearch_;
+  std::unique_ptr<WindowText> caption_;
   std::unique_ptr<CTovaneDlg> commands_;
 
   MainLayout layout_;

@@ -7,6 +7,7 @@
 
 #include "app/tovane_dlg.h"
 #include "session/type_lookup.h"
+#include "win32/content_dialog.h"
 #include "win32/list_file_dialog.h"
 #include "win32/main_dialog.h"
 #include "win32/resource.h"
@@ -48,6 +49,8 @@ void MainDialog::CreateCommands() {
   messages_ = std::make_unique<WindowMessages>(hwnd());
   folders_ = std::make_unique<ShellFolders>(hwnd());
   wait_ = std::make_unique<WaitWindow>();
+  contentSearch_ = std::make_unique<WindowContentSearch>(hwnd());
+  caption_ = std::make_unique<WindowText>(hwnd());
 
   MainWindowPorts ports;
   ports.drives = drives_.get();
@@ -65,6 +68,8 @@ void MainDialog::CreateCommands() {
   ports.messages = messages_.get();
   ports.folders = folders_.get();
   ports.wait = wait_.get();
+  ports.contentSearch = contentSearch_.get();
+  ports.caption = caption_.get();
   commands_ = std::make_unique<CTovaneDlg>(ports);
   listView_->AcceptRenames(commands_->GetSession().Store());
   // The folder entries' icon and type, asked once here rather than by the

@@ -6,6 +6,7 @@
 #define IDD_LOADMFT 136
 #define IDR_MAINFRAME 142
 #define IDR_LISTMENU 151
+#define IDD_CONTENT_SEARCH 152
 
 #define IDC_DRIVE_TREE 1000
 #define IDC_FOUND_LIST 1001
@@ -26,6 +27,11 @@
 #define IDC_POSITION 1030
 #define IDC_TOTAL 1031
 #define IDC_SEPARATOR 1032
+#define IDC_CONTENT_QUESTION 1040
+#define IDC_CONTENT_PIXELS_LABEL 1041
+#define IDC_CONTENT_PIXELS 1042
+#define IDC_CONTENT_SIZE_LABEL 1043
+#define IDC_CONTENT_SIZE 1044
 
 #define ID_RENAME_FILE 32774
 // The items Tovane adds to the system menu; system command ids keep their

@@ -383,7 +383,10 @@ class ExitStatus(unittest.TestCase):
                         result = run("scan", source, "--format", form)
                         self.assertEqual(result.returncode, 1)
                         self.assertEqual(result.stdout, b"")
-                        self.assertEqual(result.stderr.decode("utf-8"), "tovane: error: " + said + "\n")
+                        # where no file system can be read, the content search is named
+                        hint = ("tovane: no file system can be read: only the content search (--carve) can look "
+                                "for files\n" if source == zeros else "")
+                        self.assertEqual(result.stderr.decode("utf-8"), "tovane: error: " + said + "\n" + hint)
         for command in ["scan", "recover", "wipe", "show"]:
             helped = run(command, "--help")
             self.assertEqual(helped.returncode, 0)
@@ -395,9 +398,11 @@ class ExitStatus(unittest.TestCase):
         # the directory scan does not read
         image = os.path.join(FIXTURES, "fat16-deep.img")
         plain, rows = scan_tsv(image)
-        self.assertEqual(plain.stderr.decode("utf-8"), "tovane: the free-cluster scan (--deep) may find more files\n")
+        carve = "tovane: the content search (--carve) may find more files\n"
+        self.assertEqual(plain.stderr.decode("utf-8"),
+                         "tovane: the free-cluster scan (--deep) may find more files\n" + carve)
         deep, deep_rows = scan_tsv(image, "--deep")
-        self.assertEqual(deep.stderr.decode("utf-8"), "")
+        self.assertEqual(deep.stderr.decode("utf-8"), carve)
         unknown = [r for r in deep_rows[1:] if r[2] == "X:\\" + UNKNOWN]
         self.assertTrue(unknown)
         self.assertEqual(len(deep_rows), len(rows) + len(unknown))

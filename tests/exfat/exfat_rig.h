@@ -30,7 +30,7 @@ class RecordingSink : public ExfatEntrySink {
   explicit RecordingSink(const FolderTable& folders) : folders_(folders) {}
   void OnEntry(const ExfatEntry& entry) override {
     ExfatFound found{entry, {}};
-    if (!entry.folderUnknown) found.folder = folders_.Path(entry.parent, {"<?>", "<?>"});
+    if (!entry.folderUnknown) found.folder = folders_.Path(entry.parent, {"<?>", "<?>", "<?>"});
     entries.push_back(std::move(found));
   }
   std::vector<ExfatFound> entries;

@@ -24,7 +24,7 @@ namespace tovane::test {
 namespace {
 
 // A folder's path as the scan's rows show it below the drive.
-std::string PathOf(const FolderTable& folders, FolderId folder) { return folders.Path(folder, {"<不明>", "<former>"}); }
+std::string PathOf(const FolderTable& folders, FolderId folder) { return folders.Path(folder, {"<不明>", "<former>", "<content>"}); }
 
 #ifndef _WIN32
 // The Sleuth Kit runs on the build machine; under Wine these checks fall away.

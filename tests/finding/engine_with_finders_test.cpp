@@ -123,7 +123,7 @@ TEST(EngineWithFindersTest, TheFinderRunsWithTheDeepScanAndAnswersForItsOwnEntri
   ASSERT_EQ(volume->ReadAt(key.offset, direct.data(), direct.size()), kOk);
   EXPECT_EQ(copied.bytes(), direct);
   EntryDescription described;
-  ASSERT_EQ(both.Describe(range, {"?", "?"}, &described), kOk);
+  ASSERT_EQ(both.Describe(range, {"?", "?", "?"}, &described), kOk);
   ASSERT_EQ(described.places.size(), 1u);
   EXPECT_EQ(described.places[0].second, key.offset);
 

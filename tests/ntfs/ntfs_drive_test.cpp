@@ -468,7 +468,7 @@ TEST(NtfsDriveTest, ParentPaths) {
   // kept once however many records they hold.
   ScanRecords scanned;
   ASSERT_EQ(rig->drive.ScanDeleted(scanned, scanned.folders, nullptr, nullptr), kOk);
-  const FolderMarkers markers{kUnknown, "<former>"};
+  const FolderMarkers markers{kUnknown, "<former>", "<content>"};
   std::map<uint32_t, FolderId> placed;
   for (const auto& [index, detail] : scanned.got) placed[index] = detail.parent;
   for (const auto& c : cases) {

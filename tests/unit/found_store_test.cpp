@@ -125,7 +125,7 @@ TEST(FoundStoreTest, AppendsWhileAnotherThreadReads) {
 
 TEST(FolderTableTest, PathsWithMarkersAndNoLoops) {
   FolderTable folders;
-  const FolderMarkers markers{"<unknown>", "<former>"};
+  const FolderMarkers markers{"<unknown>", "<former>", "<content>"};
   const FolderId users = folders.Add(kRootFolder, "Users");
   const FolderId me = folders.Add(users, "me");
   const FolderId lost = folders.Add(kUnknownFolder, "lost");

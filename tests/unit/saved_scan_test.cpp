@@ -80,7 +80,7 @@ TEST(SavedScanTest, GivesBackWhatItKept) {
     EXPECT_EQ(back.Type(y.type).name, store.Type(x.type).name);
   }
   EXPECT_EQ(back.Get(1).stored.name, "$RAB12CD.JPG");
-  const FolderMarkers markers{"?", "?"};
+  const FolderMarkers markers{"?", "?", "?"};
   EXPECT_EQ(back.Folders().Path(back.Get(1).parent, markers), "写真\\Trip");
 }
 
@@ -96,7 +96,9 @@ TEST(SavedScanTest, TheFirstVersionIsStillRead) {
   store.Append(e);
   std::vector<uint8_t> bytes = WriteSavedScan(Header(), store);
   // The one entry ends in: deleted time (11), attributes to type (27), the
-  // stored folder and name length (8); then the end marker and CRC (12).
+  // stored folder and name length (8), the content facts (21); then the
+  // end marker and CRC (12).
+  bytes.erase(bytes.end() - 12 - 21, bytes.end() - 12);
   const size_t end = bytes.size() - 12;
   bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(end - 8), bytes.begin() + static_cast<std::ptrdiff_t>(end));
   bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(end - 8 - 27 - 11),
@@ -111,6 +113,35 @@ TEST(SavedScanTest, TheFirstVersionIsStillRead) {
   EXPECT_EQ(back.Get(0).name, "OLD.TXT");
   EXPECT_EQ(back.Get(0).times, e.times);
   EXPECT_FALSE(back.Get(0).stored.Present());
+}
+
+// A file of the second version (no content facts, named folders numbered
+// from 3) is still read, its folders where they were.
+TEST(SavedScanTest, TheSecondVersionIsStillReadWithItsFolders) {
+  FoundStore store;
+  store.SetVolume(Header().volume);
+  FoundEntry e;
+  e.key = FatEntryKey{5, 4096, 0, 0};
+  e.parent = store.Folders().Add(kRootFolder, "Trip");
+  e.name = "NEW.TXT";
+  store.Append(e);
+  std::vector<uint8_t> bytes = WriteSavedScan(Header(), store);
+  bytes.erase(bytes.end() - 12 - 21, bytes.end() - 12);
+  const std::string name = "NEW.TXT";
+  const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+  ASSERT_NE(at, bytes.end());
+  // parent, self, the name's length, the name
+  ASSERT_EQ(*(at - 12), kFirstNamedFolder);
+  *(at - 12) = 3;
+  bytes[8] = 2;
+  SealSavedScan(&bytes);
+  SavedScanHeader header;
+  FoundStore back;
+  ASSERT_TRUE(ReadSavedScan(bytes, &header, &back));
+  EXPECT_EQ(header.version, 2u);
+  ASSERT_EQ(back.Size(), 1u);
+  EXPECT_EQ(back.Folders().Path(back.Get(0).parent, {"?", "?", "?"}), "Trip");
+  EXPECT_FALSE(back.Get(0).content.Present());
 }
 
 TEST(SavedScanTest, AFileThatIsNoSavedScanIsRefusedWhole) {
@@ -148,7 +179,7 @@ TEST(SavedScanTest, AFileThatIsNoSavedScanIsRefusedWhole) {
     }
   }
   std::vector<uint8_t> wrongVersion = bytes;
-  wrongVersion[8] = 3;
+  wrongVersion[8] = 4;
   SealSavedScan(&wrongVersion);
   EXPECT_FALSE(ReadSavedScanHeader(wrongVersion, &header));
   // Bytes after the end marker, under a CRC that covers them.

@@ -130,7 +130,8 @@ fat_pick='Quarterly Report.docx|Fragmented file.bin|renamed level.txt'
 ntfs_pick='deleted fragments.bin|file 000.txt|file 003.txt'
 
 # Everything the driver does, in order; the box answers name the string-table
-# text each box must show (135/141: the offers of the slower scans, 131:
+# text each box must show (135/141: the offers of the slower scans, 482: the
+# offer of the content search, answered Cancel; 131:
 # recovery done, 387: files recovered from clusters partly in use (the
 # fragmented file's sequence steps over the spacers), 134: the wipe's confirmation; 117, 118, 133: a scan with no
 # drive chosen, a recovery and a wipe with no row chosen; 422: a file opened as
@@ -141,24 +142,24 @@ ntfs_pick='deleted fragments.bin|file 000.txt|file 003.txt'
 steps=(
   language:en start second about
   drive: press:1002 box:117=1
-  drive:R press:1002 box:135=2 idle "rows:$(W fat-rows.tsv)"
+  drive:R press:1002 box:135=2 box:482=2 idle "rows:$(W fat-rows.tsv)"
   select: press:1012 box:118=1 press:1028 box:133=1
   sort:3 "rows:$(W fat-rows-by-size.tsv)"
   "rename:third level.txt=renamed level.txt" "savelist:$(W fat.tvscan)"
   "select:$fat_pick" "signal:$(W shot.request)" "await:$(W shot.done)"
   press:1012 "folder:$(wine_path "$desktop/out-fat")" box:387=1 box:131=1
-  drive:S press:1002 box:135=2 idle "select:Quarterly Report.docx" press:1028 box:134=1 idle
-  press:1002 box:135=2 idle "rows:$(W fat-rows-after-wipe.tsv)"
-  drive:T press:1002 box:141=2 idle "rows:$(W ntfs-rows.tsv)"
+  drive:S press:1002 box:135=2 box:482=2 idle "select:Quarterly Report.docx" press:1028 box:134=1 idle
+  press:1002 box:135=2 box:482=2 idle "rows:$(W fat-rows-after-wipe.tsv)"
+  drive:T press:1002 box:141=2 box:482=2 idle "rows:$(W ntfs-rows.tsv)"
   maximize restore minimize restore
   "select:$ntfs_pick" press:1012 "folder:$(wine_path "$desktop/out-ntfs")" box:131=1
-  drive:U press:1002 box:141=2 idle "select:file 003.txt" press:1028 box:134=1 idle
-  press:1002 box:141=2 idle "rows:$(W ntfs-rows-after-wipe.tsv)"
+  drive:U press:1002 box:141=2 box:482=2 idle "select:file 003.txt" press:1028 box:134=1 idle
+  press:1002 box:141=2 box:482=2 idle "rows:$(W ntfs-rows-after-wipe.tsv)"
   "openlist:$(W fat-rows.tsv)" box:422=1 idle
   "openlist:$(W fat.tvscan)" idle "rows:$(W fat-rows-opened.tsv)"
   "select:$fat_pick" press:1012 "folder:$(wine_path "$desktop/out-opened")" box:387=1 box:131=1
   close start close
-  lang:ja start about drive:R press:1002 box:135=2 idle "select:Quarterly Report.docx|Fragmented file.bin"
+  lang:ja start about drive:R press:1002 box:135=2 box:482=2 idle "select:Quarterly Report.docx|Fragmented file.bin"
   "signal:$(W shot-ja.request)" "await:$(W shot-ja.done)" "savelist:$(W fat-ja.tvscan)" close
   "signal:$(W driver.ok)"
 )
