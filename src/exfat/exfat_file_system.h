@@ -40,6 +40,7 @@ class ExfatFileSystem : public FileSystemEngine {
   Result Describe(const FoundEntry& entry, const FolderMarkers& markers, EntryDescription* out) override;
   Result Identity(VolumeIdentity* out) override;
   Result GetDataArea(DataArea* out) override;
+  bool DeepScanShowsFreeClusters() const override { return true; }
 
   ExfatVolume& Volume() { return m_volume; }
 

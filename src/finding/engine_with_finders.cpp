@@ -12,15 +12,44 @@ FileSystemEngine& EngineWithFinders::OwnerOf(const FoundEntry& entry) {
   return *engine_;
 }
 
+namespace {
+
+// Shows the engine's bytes to every finder that looks at them.
+class Observers : public VolumeBytesObserver {
+ public:
+  void Add(VolumeBytesObserver* observer) {
+    if (observer != nullptr) observers_.push_back(observer);
+  }
+  bool Empty() const { return observers_.empty(); }
+  void OnVolumeBytes(uint64_t offset, std::span<const uint8_t> bytes) override {
+    for (VolumeBytesObserver* o : observers_) o->OnVolumeBytes(offset, bytes);
+  }
+
+ private:
+  std::vector<VolumeBytesObserver*> observers_;
+};
+
+}  // namespace
+
 Result EngineWithFinders::Scan(ScanDepth depth, ScanContext& context) {
-  if (const Result code = engine_->Scan(depth, context); code != kOk || depth != ScanDepth::Deep) return code;
+  // Finders that look at what the engine's deep scan reads see it as it is
+  // read: the volume is read once.
+  Observers observers;
+  if (depth == ScanDepth::Deep && engine_->DeepScanShowsFreeClusters())
+    for (const auto& finder : finders_)
+      if (finder->Stage() == FinderStage::Deep) observers.Add(finder->BytesObserver());
+  ScanContext engineContext = context;
+  if (!observers.Empty()) engineContext.observer = &observers;
+  if (const Result code = engine_->Scan(depth, engineContext); code != kOk || depth != ScanDepth::Deep) return code;
   // What the engine found stands even where a finder fails: its failure is
   // the scan's.
   Result outcome = kOk;
   for (const auto& finder : finders_) {
     if (context.Stopped()) break;
     if (finder->Stage() != FinderStage::Deep) continue;
-    if (const Result code = finder->Scan(depth, context); code != kOk && outcome == kOk) outcome = code;
+    ScanContext finderContext = context;
+    finderContext.bytesShown = !observers.Empty() && finder->BytesObserver() != nullptr;
+    if (const Result code = finder->Scan(depth, finderContext); code != kOk && outcome == kOk) outcome = code;
   }
   return outcome;
 }

@@ -5,6 +5,7 @@
 #include "exfat/exfat_file_system.h"
 #include "fat/fat_file_system.h"
 #include "finding/engine_with_finders.h"
+#include "former/former_finder.h"
 #include "ntfs/ntfs_file_system.h"
 
 namespace tovane {
@@ -16,8 +17,9 @@ constexpr std::array<FileSystemType, 3> kRegistry = {{
     {"FAT", RecogniseFat, FatFileSystem::Open},
 }};
 
-// None yet: the deep scan is the engine's alone.
-constexpr std::array<FinderType, 0> kFinders = {};
+constexpr std::array<FinderType, 1> kFinders = {{
+    {"former FAT or exFAT volume", FormerVolumeFinder::Open},
+}};
 
 }  // namespace
 

@@ -23,6 +23,9 @@ class EntryFinder : public FileSystemEngine {
   // The entry is one of this finder's (by its key): recovery, wipe and
   // `show` of it come here.
   virtual bool Owns(const FoundEntry& entry) const = 0;
+  // Where the finder looks at the bytes the engine's deep scan reads, so
+  // that it need not read them again (null: it reads for itself).
+  virtual VolumeBytesObserver* BytesObserver() { return nullptr; }
 
   // A finder speaks for its own entries alone; what the volume is, is the
   // engine's to say.
