@@ -171,6 +171,13 @@ Result ExfatFileSystem::Identity(VolumeIdentity* out) {
   return BootSectorIdentity(*m_volume.GetVolume(), 100, 4, {{106, 2}, {112, 1}}, out);
 }
 
+bool ExfatFileSystem::EntryOffset(const FoundEntry& entry, uint64_t* offset) const {
+  const auto* key = std::get_if<ExfatSetKey>(&entry.key);
+  if (key == nullptr || !m_volume.IsHeapCluster(key->setCluster)) return false;
+  *offset = m_volume.ClusterOffset(key->setCluster) + key->setOffset;
+  return true;
+}
+
 Result ExfatFileSystem::GetDataArea(DataArea* out) {
   out->clusterBytes = m_volume.BytesPerCluster();
   out->lowOffset = m_volume.ClusterOffset(2);

@@ -41,6 +41,7 @@ class ExfatFileSystem : public FileSystemEngine {
   Result Identity(VolumeIdentity* out) override;
   Result GetDataArea(DataArea* out) override;
   bool DeepScanShowsFreeClusters() const override { return true; }
+  bool EntryOffset(const FoundEntry& entry, uint64_t* offset) const override;
 
   ExfatVolume& Volume() { return m_volume; }
 

@@ -1,5 +1,7 @@
 #include "finding/engine_with_finders.h"
 
+#include <unordered_set>
+
 namespace tovane {
 
 EngineWithFinders::EngineWithFinders(std::unique_ptr<FileSystemEngine> engine,
@@ -29,6 +31,57 @@ class Observers : public VolumeBytesObserver {
   std::vector<VolumeBytesObserver*> observers_;
 };
 
+// Holds the engine's entries that a finder may list too (those with an
+// entry offset) until the finders have run; passes the others on at once.
+class HeldEntries : public FoundSink {
+ public:
+  HeldEntries(const FileSystemEngine& engine, FoundSink& found) : engine_(engine), found_(found) {}
+  void OnFound(FoundEntry& entry) override {
+    uint64_t offset = 0;
+    if (engine_.EntryOffset(entry, &offset)) held_.push_back(entry);
+    else found_.OnFound(entry);
+  }
+  // The held entries no finder listed.
+  void Release(const std::unordered_set<uint64_t>& listed) {
+    for (FoundEntry& e : held_) {
+      uint64_t offset = 0;
+      if (engine_.EntryOffset(e, &offset) && listed.count(offset) != 0) continue;
+      found_.OnFound(e);
+    }
+    held_.clear();
+  }
+
+ private:
+  const FileSystemEngine& engine_;
+  FoundSink& found_;
+  std::vector<FoundEntry> held_;
+};
+
+// Passes a finder's entries on, keeping their entry offsets.
+class ListedEntries : public FoundSink {
+ public:
+  ListedEntries(const FileSystemEngine& finder, FoundSink& found, std::unordered_set<uint64_t>& listed)
+      : finder_(finder), found_(found), listed_(listed) {}
+  void OnFound(FoundEntry& entry) override {
+    uint64_t offset = 0;
+    if (finder_.EntryOffset(entry, &offset)) listed_.insert(offset);
+    found_.OnFound(entry);
+  }
+
+ private:
+  const FileSystemEngine& finder_;
+  FoundSink& found_;
+  std::unordered_set<uint64_t>& listed_;
+};
+
+// The context with another receiver of what is found.
+ScanContext WithSink(const ScanContext& context, FoundSink& found) {
+  ScanContext c{found, context.folders, context.events, context.progress, context.counters, context.stop};
+  c.observer = context.observer;
+  c.bytesShown = context.bytesShown;
+  return c;
+}
+
 }  // namespace
 
 Result EngineWithFinders::Scan(ScanDepth depth, ScanContext& context) {
@@ -38,19 +91,29 @@ Result EngineWithFinders::Scan(ScanDepth depth, ScanContext& context) {
   if (depth == ScanDepth::Deep && engine_->DeepScanShowsFreeClusters())
     for (const auto& finder : finders_)
       if (finder->Stage() == FinderStage::Deep) observers.Add(finder->BytesObserver());
-  ScanContext engineContext = context;
+  if (depth != ScanDepth::Deep) return engine_->Scan(depth, context);
+  // An entry the engine and a finder both list (a former volume's entry set
+  // in a free cluster) is listed once: the finder's, in its folder.
+  HeldEntries held(*engine_, context.found);
+  ScanContext engineContext = WithSink(context, finders_.empty() ? context.found : held);
   if (!observers.Empty()) engineContext.observer = &observers;
-  if (const Result code = engine_->Scan(depth, engineContext); code != kOk || depth != ScanDepth::Deep) return code;
+  if (const Result code = engine_->Scan(depth, engineContext); code != kOk) {
+    held.Release({});
+    return code;
+  }
   // What the engine found stands even where a finder fails: its failure is
   // the scan's.
   Result outcome = kOk;
+  std::unordered_set<uint64_t> listed;
   for (const auto& finder : finders_) {
     if (context.Stopped()) break;
     if (finder->Stage() != FinderStage::Deep) continue;
-    ScanContext finderContext = context;
+    ListedEntries entries(*finder, context.found, listed);
+    ScanContext finderContext = WithSink(context, entries);
     finderContext.bytesShown = !observers.Empty() && finder->BytesObserver() != nullptr;
     if (const Result code = finder->Scan(depth, finderContext); code != kOk && outcome == kOk) outcome = code;
   }
+  held.Release(listed);
   return outcome;
 }
 

@@ -124,6 +124,13 @@ bool FormerVolumeFinder::Owns(const FoundEntry& entry) const {
   return key != nullptr && (IsFormerFat(key->fileSystem) || key->fileSystem == static_cast<uint8_t>(FormerFileSystem::Exfat));
 }
 
+bool FormerVolumeFinder::EntryOffset(const FoundEntry& entry, uint64_t* offset) const {
+  const auto* key = std::get_if<FormerEntryKey>(&entry.key);
+  if (key == nullptr || !Owns(entry) || (key->extra & FormerEntryKey::kNoEntryOfItsOwn) != 0) return false;
+  *offset = key->entryOffset;
+  return true;
+}
+
 bool FormerVolumeFinder::LoadArea() {
   areaKnown_ = engine_->GetDataArea(&area_) == kOk && area_.map != nullptr && area_.clusterBytes != 0;
   return areaKnown_;

@@ -38,6 +38,7 @@ class FormerVolumeFinder : public EntryFinder, private VolumeBytesObserver {
   Result WipeEntry(const FoundEntry& entry, Progress* progress) override;
   void EndWipe(VolumeHandle readable) override;
   Result Describe(const FoundEntry& entry, const FolderMarkers& markers, EntryDescription* out) override;
+  bool EntryOffset(const FoundEntry& entry, uint64_t* offset) const override;
 
   // What the last scan kept of the traces (for tests and benchmarks).
   const FormerTraces& Traces() const { return traces_; }

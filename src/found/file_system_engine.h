@@ -192,6 +192,14 @@ class FileSystemEngine {
   // clusters, which of them are in use now and by which live file (paths
   // below the root, with `markers` where a folder has no name).
   virtual Result Describe(const FoundEntry& entry, const FolderMarkers& markers, EntryDescription* out) = 0;
+  // The byte offset on the volume of the entry's own record (an entry set,
+  // a directory slot), where the engine has one to tell: how an entry that
+  // two finders list is told to be one.
+  virtual bool EntryOffset(const FoundEntry& entry, uint64_t* offset) const {
+    (void)entry;
+    (void)offset;
+    return false;
+  }
   // Which live files hold the clusters of `asked` now (ranges of this file
   // system's clusters): pieces of the asked ranges with the path of their
   // owner below the root. 0; kErrNotSupported where the engine cannot tell.
