@@ -16,6 +16,7 @@ test_packages=(
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth imagemagick fonts-noto-cjk fonts-wine osslsigncode
+  ffmpeg python3-docx
 )
 
 if [ "$what" = demo ]; then packages=("${demo_packages[@]}"); else packages=("${test_packages[@]}"); fi
