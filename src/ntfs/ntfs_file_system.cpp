@@ -89,15 +89,18 @@ class FullScanRows : public FoundRecordSink {
     if (!find.inUse) {
       // A deleted record: in its former folder where that is known, read by
       // the former clusters where they differ from ours.
+      // Only where records in use have shown a former file system: a
+      // deleted record of a damaged MFT is no former volume's.
       const auto it = placed_.find(parent);
-      const bool inTree = parent == kRootRecord || it != placed_.end();
-      if (!inTree && find.clusterSize == clusterSize_) return OnFoundRecord(find.found, detail);
+      const bool inTree = formerSeen_ && (parent == kRootRecord || it != placed_.end());
+      if (!formerSeen_ || (!inTree && find.clusterSize == clusterSize_)) return OnFoundRecord(find.found, detail);
       FoundEntry e = EntryOf(detail, key);
-      e.parent = parent == kRootRecord ? kFormerFolder : it != placed_.end() ? it->second : kFormerFolder;
+      e.parent = !inTree ? kUnknownFolder : parent == kRootRecord ? kFormerFolder : it->second;
       e.self = kNoFolder;
       found_.OnFound(e);
       return;
     }
+    formerSeen_ = true;
     Waiting w{EntryOf(detail, key), find.number};
     w.entry.self = kNoFolder;
     if (parent == kRootRecord) return Place(std::move(w), kFormerFolder);
@@ -164,6 +167,7 @@ class FullScanRows : public FoundRecordSink {
   FoundSink& found_;
   FolderTable& folders_;
   uint32_t clusterSize_ = 0;
+  bool formerSeen_ = false;
   std::unordered_map<uint64_t, FolderId> placed_;
   std::unordered_multimap<uint64_t, Waiting> waiting_;
 };
