@@ -30,6 +30,8 @@ bool StartsWithFile(const uint8_t* p) { return std::memcmp(p, "FILE", 4) == 0; }
 // The record's number in its MFT (NTFS 3.1 keeps it in the header).
 constexpr size_t kRecNumber = 0x2C;
 constexpr uint64_t kMftRecord = 0;
+// A former file system's own files ($MFT .. $Extend's) come before this one.
+constexpr uint64_t kFirstUserRecord = 16;
 
 bool PowerOfTwoIn(uint64_t v, uint64_t low, uint64_t high) { return v >= low && v <= high && (v & (v - 1)) == 0; }
 

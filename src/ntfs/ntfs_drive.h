@@ -195,9 +195,6 @@ class CNTFSDrive : private RecordSource {
   // full scan the next scan reads the MFT again. 0 (also when stopped), or
   // kErrInvalidHandle without a volume.
   Result FullScan(FoundRecordSink& sink, const std::atomic<bool>* stop, Progress* progress, ScanCounters* counters);
-  // The records of a former file system the full scan met: the first of
-  // them (a user's file or folder) is numbered 16.
-  static constexpr uint64_t kFirstUserRecord = 16;
   uint32_t FullScanUnitSize() const { return m_clusterSize > m_recordSize ? m_clusterSize : m_recordSize; }
   void SetFullScan(bool fullScan);
   bool IsFullScan() const { return m_fullScan; }
