@@ -384,6 +384,24 @@ int main(int argc, char** argv) {
 
   Seed("fuzz_exfat_volume", "hand-exfat", HandExfat());
   {
+    // A FAT12 volume whose new FAT and root know nothing of its folders.
+    FatLayout layout;
+    layout.type = FatType::Fat12;
+    layout.clusters = 120;
+    FatImageBuilder b(layout);
+    b.Dots(3, 0);
+    size_t at = b.Put(3, 2, {"PHOTOS     ", kAttrDirectory, 4, 0, "Holiday photos"});
+    b.Put(3, at, {"README  TXT", kAttrArchive, 9, 700, ""});
+    b.Dots(4, 3);
+    b.Put(4, 2, {"IMG_0001JPG", kAttrArchive, 5, 1500, "IMG_0001.JPG"});
+    b.bytes()[b.ClusterOffset(5)] = 0xFF;
+    Seed("fuzz_former_folders", "hand-fat12", b.bytes());
+    // An exFAT volume's sets, the present one's boot region gone.
+    auto exfat = HandExfat();
+    std::fill_n(exfat.begin(), std::min<size_t>(exfat.size(), 24 * 512), uint8_t{0});
+    Seed("fuzz_former_folders", "hand-exfat", exfat);
+  }
+  {
     // A saved scan of a folder and two entries.
     FoundStore store;
     store.SetVolume({"D:\\", FileSystemKind::Fat32});
@@ -474,6 +492,11 @@ int main(int argc, char** argv) {
         file.insert(file.begin(), 0xFF);  // every detector whose head test passes
         Seed("fuzz_content", name, file);
       }
+    }
+    // Where the formatted volumes keep their old folders.
+    for (const char* image : {"formatted-fat32-same.img", "formatted-exfat-exfat.img"}) {
+      const fs::path path = fixtures / "formatted" / image;
+      if (fs::exists(path)) Seed("fuzz_former_folders", path.stem().string(), ReadPrefix(path, 7u << 20, 2u << 20));
     }
     // A whole disk whose NTFS volume starts at sector 128.
     const fs::path disk = fixtures / "shared/ntfs-ramslack.raw";

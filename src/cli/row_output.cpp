@@ -65,7 +65,9 @@ std::string KeyJson(const EntryKey& key) {
   if (const auto* k = std::get_if<ContentKey>(&key))
     return KeyObject(kind, Field{"offset", k->offset}, Field{"length", k->length});
   if (const auto* k = std::get_if<FormerEntryKey>(&key))
-    return KeyObject(kind, Field{"file_system", k->fileSystem}, Field{"a", k->a}, Field{"b", k->b}, Field{"c", k->c});
+    return KeyObject(kind, Field{"file_system", k->fileSystem}, Field{"entry_offset", k->entryOffset},
+                     Field{"data_start", k->dataStart}, Field{"cluster_shift", k->clusterShift},
+                     Field{"extra", k->extra}, Field{"first_cluster", k->firstCluster});
   return KeyObject(kind);
 }
 

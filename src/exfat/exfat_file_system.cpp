@@ -82,7 +82,12 @@ Result ExfatFileSystem::Scan(ScanDepth depth, ScanContext& context) {
   m_volume.SetEventSink(context.events);
   m_volume.SetStopFlag(context.stop);
   FoundEntries found(m_volume, context.found);
-  if (depth == ScanDepth::Deep) return m_volume.ScanFreeClusters(found, context.progress);
+  if (depth == ScanDepth::Deep) {
+    m_volume.SetBytesObserver(context.observer);
+    const Result result = m_volume.ScanFreeClusters(found, context.progress);
+    m_volume.SetBytesObserver(nullptr);
+    return result;
+  }
   return m_volume.ScanDirectories(found, context.folders, context.progress);
 }
 
@@ -166,10 +171,23 @@ Result ExfatFileSystem::Identity(VolumeIdentity* out) {
   return BootSectorIdentity(*m_volume.GetVolume(), 100, 4, {{106, 2}, {112, 1}}, out);
 }
 
+bool ExfatFileSystem::EntryOffset(const FoundEntry& entry, uint64_t* offset) const {
+  const auto* key = std::get_if<ExfatSetKey>(&entry.key);
+  if (key == nullptr || !m_volume.IsHeapCluster(key->setCluster)) return false;
+  *offset = m_volume.ClusterOffset(key->setCluster) + key->setOffset;
+  return true;
+}
+
 Result ExfatFileSystem::GetDataArea(DataArea* out) {
   out->clusterBytes = m_volume.BytesPerCluster();
   out->lowOffset = m_volume.ClusterOffset(2);
   out->map = &m_volume.FreeClusters();
+  // Before the heap: the main and backup boot regions, then the FATs; a
+  // formatter leaves what lies between them alone.
+  const ExfatBootSector& boot = m_volume.Boot();
+  const uint64_t sector = boot.BytesPerSector();
+  out->usedBefore = {{0, 24 * sector}, {uint64_t{boot.fatOffset} * sector, uint64_t{boot.fatLength} * boot.numberOfFats * sector}};
+  out->usedBeforeKnown = true;
   return kOk;
 }
 

@@ -40,6 +40,8 @@ class ExfatFileSystem : public FileSystemEngine {
   Result Describe(const FoundEntry& entry, const FolderMarkers& markers, EntryDescription* out) override;
   Result Identity(VolumeIdentity* out) override;
   Result GetDataArea(DataArea* out) override;
+  bool DeepScanShowsFreeClusters() const override { return true; }
+  bool EntryOffset(const FoundEntry& entry, uint64_t* offset) const override;
 
   ExfatVolume& Volume() { return m_volume; }
 

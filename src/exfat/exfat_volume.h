@@ -25,6 +25,8 @@
 
 namespace tovane {
 
+class VolumeBytesObserver;
+
 class DataSink;
 class Progress;
 
@@ -76,6 +78,9 @@ class ExfatVolume {
   // Only sets whose SetChecksum and NameHash match and whose fields fit the
   // volume. 0, or the error of the read that ended it (shown).
   Result ScanFreeClusters(ExfatEntrySink& sink, Progress* progress);
+  // Who is shown every run of clusters the free-cluster scan reads (may be
+  // null).
+  void SetBytesObserver(VolumeBytesObserver* observer) { m_observer = observer; }
 
   // Reads the entry set whose file entry lies at `setOffset` in cluster
   // `setCluster` again and checks it. A set that runs past the end of its
@@ -173,6 +178,7 @@ class ExfatVolume {
 
   VolumeHandle m_volume;
   EventSink* m_events = nullptr;
+  VolumeBytesObserver* m_observer = nullptr;
   const std::atomic<bool>* m_stop = nullptr;
 
   ExfatBootSector m_boot;

@@ -13,6 +13,7 @@
 #include "exfat/entry_set.h"
 #include "exfat/exfat_layout.h"
 #include "exfat/exfat_volume.h"
+#include "found/file_system_engine.h"
 #include "platform/le_reader.h"
 #include "platform/result_codes.h"
 #include "found/progress.h"
@@ -90,6 +91,7 @@ Result ExfatVolume::ScanFreeClusters(ExfatEntrySink& sink, Progress* progress) {
     }
 
     const std::span<const uint8_t> bytes(run);
+    if (m_observer != nullptr) m_observer->OnVolumeBytes(ClusterOffset(static_cast<uint32_t>(c)), bytes);
     const size_t slots = bytes.size() / kEntrySize;
     for (size_t i = 0; i < slots; ++i) {  // bounded by the run's size
       // Most slots of random data end at the first two tests: a file entry

@@ -28,6 +28,8 @@
 
 namespace tovane {
 
+class VolumeBytesObserver;
+
 // Set by the Scan button to stop a running FAT scan, and by ~CFATDrive.
 // The scans poll it; the button clears it when a scan starts.
 extern std::atomic<bool> g_stopScan;
@@ -56,6 +58,8 @@ class CFATDrive {
   // progress they move (may be null).
   void SetStopFlag(const std::atomic<bool>* stop) { m_stop = stop != nullptr ? stop : &g_stopScan; }
   void SetProgress(Progress* progress) { m_progressBar = progress; }
+  // Who is shown every cluster the free-cluster scan examines (may be null).
+  void SetBytesObserver(VolumeBytesObserver* observer) { m_observer = observer; }
 
   // Reads the boot sector (trying sector sizes of 512 up to 16384 bytes),
   // decides the type, derives the geometry and loads the first FAT.
@@ -263,6 +267,7 @@ class CFATDrive {
   VolumeHandle m_volume;
 
   EventSink* m_events = nullptr;
+  VolumeBytesObserver* m_observer = nullptr;
   const std::atomic<bool>* m_stop = &g_stopScan;
   bool Stopped() const { return m_stop->load(); }
   uint32_t m_lastCluster = 0;

@@ -83,8 +83,13 @@ Result FatFileSystem::Scan(ScanDepth depth, ScanContext& context) {
   m_drive.SetStopFlag(context.stop);
   m_drive.SetProgress(context.progress);
   FoundEntries found(context.found);
-  if (depth == ScanDepth::Deep) m_drive.ScanFreeClusters(found);
-  else m_drive.ScanDirectories(found, context.folders);
+  if (depth == ScanDepth::Deep) {
+    m_drive.SetBytesObserver(context.observer);
+    m_drive.ScanFreeClusters(found);
+    m_drive.SetBytesObserver(nullptr);
+  } else {
+    m_drive.ScanDirectories(found, context.folders);
+  }
   m_drive.SetProgress(nullptr);
   return kOk;
 }
@@ -139,11 +144,17 @@ Result FatFileSystem::Describe(const FoundEntry& entry, const FolderMarkers&, En
   out->streams.push_back(std::move(data));
   const std::vector<ClusterRun> asked = RangesInUse(*out);
   if (asked.empty()) return kOk;
-  std::vector<CFATDrive::ClusterOwner> owners;
-  if (const Result r = fat.FindClusterOwners(asked, &owners); r != kOk) return r;
   std::vector<OwnerPiece> pieces;
-  for (const auto& o : owners) pieces.push_back({o.first, o.count, o.path.size() > 1 ? o.path.substr(1) : std::string()});
+  if (const Result r = OwnersOf(asked, &pieces); r != kOk) return r;
   PlaceOwners(pieces, out);
+  return kOk;
+}
+
+Result FatFileSystem::OwnersOf(const std::vector<ClusterRun>& asked, std::vector<OwnerPiece>* pieces) {
+  pieces->clear();
+  std::vector<CFATDrive::ClusterOwner> owners;
+  if (const Result r = m_drive.FindClusterOwners(asked, &owners); r != kOk) return r;
+  for (const auto& o : owners) pieces->push_back({o.first, o.count, o.path.size() > 1 ? o.path.substr(1) : std::string()});
   return kOk;
 }
 

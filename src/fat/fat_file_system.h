@@ -39,6 +39,8 @@ class FatFileSystem : public FileSystemEngine {
   Result Describe(const FoundEntry& entry, const FolderMarkers& markers, EntryDescription* out) override;
   Result Identity(VolumeIdentity* out) override;
   Result GetDataArea(DataArea* out) override;
+  bool DeepScanShowsFreeClusters() const override { return true; }
+  Result OwnersOf(const std::vector<ClusterRun>& asked, std::vector<OwnerPiece>* owners) override;
 
   CFATDrive& Drive() { return m_drive; }
 

@@ -11,6 +11,7 @@
 #include "fat/fat_drive.h"
 #include "fat/long_name.h"
 #include "fat/short_name.h"
+#include "found/file_system_engine.h"
 
 namespace tovane {
 namespace {
@@ -110,6 +111,7 @@ std::span<const uint8_t> CFATDrive::FreeClusterBytes(uint32_t cluster, FreeRun* 
 void CFATDrive::ExamineFreeCluster(uint32_t cluster, std::span<const uint8_t> bytes) {
   // Its entries were listed under their folder by the directory scan.
   if (IsDirCluster(cluster)) return;
+  if (m_observer != nullptr) m_observer->OnVolumeBytes(uint64_t{ClusterToSector(cluster)} * BytesPerSector(), bytes);
   const FatType type = Type();
   LongNameCollector longName;
   const size_t slotCount = bytes.size() / kSlotSize;

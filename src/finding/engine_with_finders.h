@@ -39,6 +39,9 @@ class EngineWithFinders : public FileSystemEngine {
   Result Identity(VolumeIdentity* out) override { return engine_->Identity(out); }
   Result GetDataArea(DataArea* out) override { return engine_->GetDataArea(out); }
   Result Describe(const FoundEntry& entry, const FolderMarkers& markers, EntryDescription* out) override;
+  Result OwnersOf(const std::vector<ClusterRun>& asked, std::vector<OwnerPiece>* owners) override {
+    return engine_->OwnersOf(asked, owners);
+  }
 
  private:
   FileSystemEngine& OwnerOf(const FoundEntry& entry);

@@ -7,6 +7,7 @@
 #include "exfat/exfat_file_system.h"
 #include "fat/fat_file_system.h"
 #include "finding/engine_with_finders.h"
+#include "former/former_finder.h"
 #include "ntfs/ntfs_file_system.h"
 
 namespace tovane {
@@ -18,7 +19,8 @@ constexpr std::array<FileSystemType, 3> kRegistry = {{
     {"FAT", RecogniseFat, FatFileSystem::Open},
 }};
 
-constexpr std::array<FinderType, 1> kFinders = {{
+constexpr std::array<FinderType, 2> kFinders = {{
+    {"former FAT or exFAT volume", FormerVolumeFinder::Open},
     {"content", ContentFinder::Open},
 }};
 

@@ -38,6 +38,9 @@ class EntryFinder : public FileSystemEngine {
     *out = FinderEstimate{};
     return kErrNotSupported;
   }
+  // Where the finder looks at the bytes the engine's deep scan reads, so
+  // that it need not read them again (null: it reads for itself).
+  virtual VolumeBytesObserver* BytesObserver() { return nullptr; }
 
   // A finder speaks for its own entries alone; what the volume is, is the
   // engine's to say.

@@ -28,7 +28,12 @@ PackedKey Pack(const EntryKey& key) {
                    p.a = k.setCluster, p.b = k.inFreeCluster ? 1 : 0, p.c = k.firstCluster, p.d = k.setOffset;
                  },
                  [&](const ContentKey& k) { p.a = k.offset, p.b = k.length; },
-                 [&](const FormerEntryKey& k) { p.a = k.a, p.b = k.b, p.c = k.c, p.d = k.fileSystem; },
+                 [&](const FormerEntryKey& k) {
+                   p.a = k.entryOffset;
+                   p.b = (k.dataStart & FormerEntryKey::kMaxDataStart) | uint64_t{k.clusterShift} << 48 |
+                         uint64_t{k.extra} << 56;
+                   p.c = k.firstCluster, p.d = k.fileSystem;
+                 },
              },
              key);
   return p;
@@ -48,8 +53,10 @@ bool Unpack(const PackedKey& p, EntryKey* key) {
       *key = ExfatSetKey{p.c, static_cast<uint32_t>(p.a), p.d, p.b != 0};
       return true;
     case EntryKind::Content: *key = ContentKey{p.a, p.b}; return true;
-    case EntryKind::FormerEntry: if (p.d > UINT8_MAX) return false;
-      *key = FormerEntryKey{static_cast<uint8_t>(p.d), p.a, p.b, p.c};
+    case EntryKind::FormerEntry:
+      if (p.d > UINT8_MAX) return false;
+      *key = FormerEntryKey{static_cast<uint8_t>(p.d), p.a, p.b & FormerEntryKey::kMaxDataStart,
+                            static_cast<uint8_t>(p.b >> 48), static_cast<uint8_t>(p.b >> 56), p.c};
       return true;
   }
   return false;

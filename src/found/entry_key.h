@@ -67,14 +67,29 @@ struct ContentKey {
   bool operator==(const ContentKey&) const = default;
 };
 
-// An entry of a file system that was on the volume before the present one;
-// what the fields mean is the finder's.
+// The file systems a volume can have held before the present one.
+enum class FormerFileSystem : uint8_t { Fat12 = 1, Fat16 = 2, Fat32 = 3, Exfat = 4, Ntfs = 5 };
+
+// An entry of a file system that was on the volume before the present one,
+// with the geometry that file system had, so that it is found again without
+// a scan: `entryOffset` is the byte offset on the volume of its entry (FAT's
+// 32-byte entry or a folder's "." entry, exFAT's file entry, NTFS's
+// record); `dataStart` where the former cluster 2 lay (NTFS: cluster 0),
+// below 2^48; clusters of 2^`clusterShift` bytes; `firstCluster` the first
+// cluster of its data (NTFS: the record's number); `extra` FAT's long-name
+// slots before the entry (bit 7: a folder known only by its "." entry),
+// NTFS's record size as a shift.
 struct FormerEntryKey {
   uint8_t fileSystem = 0;
-  uint64_t a = 0;
-  uint64_t b = 0;
-  uint32_t c = 0;
+  uint64_t entryOffset = 0;
+  uint64_t dataStart = 0;
+  uint8_t clusterShift = 0;
+  uint8_t extra = 0;
+  uint32_t firstCluster = 0;
   bool operator==(const FormerEntryKey&) const = default;
+
+  static constexpr uint64_t kMaxDataStart = (uint64_t{1} << 48) - 1;
+  static constexpr uint8_t kNoEntryOfItsOwn = 0x80;
 };
 
 using EntryKey = std::variant<NtfsRecordKey, NtfsFoundRecordKey, FatEntryKey, FatFreeSlotKey, ExfatSetKey,

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,16 @@ class FoundSink {
   virtual void OnFound(FoundEntry& entry) = 0;
 };
 
+// Bytes of the volume a deep scan reads anyway, shown to a finder that looks
+// for something else in them: the volume is read once for both.
+class VolumeBytesObserver {
+ public:
+  virtual ~VolumeBytesObserver() = default;
+  // `bytes` lie at byte `offset` of the volume: whole clusters of the
+  // scanning engine's file system.
+  virtual void OnVolumeBytes(uint64_t offset, std::span<const uint8_t> bytes) = 0;
+};
+
 struct ScanContext {
   FoundSink& found;
   FolderTable& folders;
@@ -55,6 +66,11 @@ struct ScanContext {
   const std::atomic<bool>* stop = nullptr;
   // The content search: what the user leaves out (null: the defaults).
   const ContentLimits* contentLimits = nullptr;
+  // Where the deep scan shows the bytes it reads (null: nobody looks).
+  VolumeBytesObserver* observer = nullptr;
+  // For a finder's scan: the engine's deep scan has shown its observer
+  // every cluster that is free now.
+  bool bytesShown = false;
 
   bool Stopped() const { return stop != nullptr && stop->load(); }
 };
@@ -119,6 +135,15 @@ struct DataArea {
   uint64_t lowOffset = 0;
   // Lives as long as the engine, until its next wipe.
   const ClusterMap* map = nullptr;
+  // What the file system uses of the bytes before lowOffset (boot sectors,
+  // FATs), as byte ranges; the rest of them it leaves free. Where it does
+  // not say, every byte before lowOffset is taken for used.
+  struct Range {
+    uint64_t offset = 0;
+    uint64_t length = 0;
+  };
+  std::vector<Range> usedBefore;
+  bool usedBeforeKnown = false;
 };
 
 class FileSystemEngine {
@@ -133,6 +158,9 @@ class FileSystemEngine {
   // entries are then forgotten before it (NTFS's full scan finds them
   // again where they lie).
   virtual bool DeepScanStartsAfresh() const { return false; }
+  // Whether the deep scan shows every cluster that is free now, and that
+  // its normal scan did not read as a folder's, to the context's observer.
+  virtual bool DeepScanShowsFreeClusters() const { return false; }
 
   // Lists what the volume holds at `depth`. 0 (also when stopped), or the
   // code that ended the scan; what it has to tell on the way goes to the
@@ -169,6 +197,22 @@ class FileSystemEngine {
   // clusters, which of them are in use now and by which live file (paths
   // below the root, with `markers` where a folder has no name).
   virtual Result Describe(const FoundEntry& entry, const FolderMarkers& markers, EntryDescription* out) = 0;
+  // The byte offset on the volume of the entry's own record (an entry set,
+  // a directory slot), where the engine has one to tell: how an entry that
+  // two finders list is told to be one.
+  virtual bool EntryOffset(const FoundEntry& entry, uint64_t* offset) const {
+    (void)entry;
+    (void)offset;
+    return false;
+  }
+  // Which live files hold the clusters of `asked` now (ranges of this file
+  // system's clusters): pieces of the asked ranges with the path of their
+  // owner below the root. 0; kErrNotSupported where the engine cannot tell.
+  virtual Result OwnersOf(const std::vector<ClusterRun>& asked, std::vector<OwnerPiece>* owners) {
+    (void)asked;
+    owners->clear();
+    return kErrNotSupported;
+  }
 };
 
 }  // namespace tovane

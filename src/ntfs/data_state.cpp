@@ -80,6 +80,22 @@ void TallyRun(const DataRun& run, uint64_t limit, uint32_t clusterSize, const Al
   tally->Add(count, used, usedBytes, bytes);
 }
 
+std::vector<DataRun> ScaleRuns(const std::vector<DataRun>& runs, uint32_t from, uint32_t to) {
+  std::vector<DataRun> scaled;
+  if (from == 0 || to == 0) return scaled;
+  for (const DataRun& run : runs) {  // bounded by the runs
+    DataRun r = run;
+    // Whole clusters of the new size that hold any byte of the run.
+    const uint64_t first = run.lcn * from / to;
+    const uint64_t end = ((run.lcn + run.length) * from + to - 1) / to;
+    r.lcn = first;
+    r.length = end - first;
+    r.vcn = run.vcn * from / to;
+    scaled.push_back(r);
+  }
+  return scaled;
+}
+
 Recoverability JudgeRecordData(std::span<const uint8_t> record, uint32_t clusterSize, const AllocationMap& map) {
   if (!map.Loaded()) return {RecoverState::Unknown};
   if (record.size() < kMinRecordSize) return {};
@@ -184,21 +200,34 @@ Recoverability CNTFSDrive::JudgeRecord(std::span<const uint8_t> record, uint64_t
   std::vector<RecordStream> streams;
   if (CollectRecordStreams(record, index, withExtensions, &streams) != kOk)
     return JudgeRecordData(record, m_clusterSize, m_allocation);
+  // A former record of another cluster size: its runs as the bitmap counts.
+  if (m_mapClusterSize != 0 && m_mapClusterSize != m_clusterSize) {
+    for (RecordStream& s : streams) s.layout.runs = ScaleRuns(s.layout.runs, m_clusterSize, m_mapClusterSize);
+    return JudgeStreams(streams, m_mapClusterSize, m_allocation);
+  }
   return JudgeStreams(streams, m_clusterSize, m_allocation);
 }
 
 Result CNTFSDrive::RecordStreams(const RecordPlace& place, std::vector<RecordStream>* streams) {
+  const FormerScope former(*this, place);
   std::vector<uint8_t> record(m_recordSize);
   if (const Result r = ReadRecord(place, record); r != kOk) return r;
-  if (const Result r = CollectRecordStreams(record, place.index, !place.found, streams); r != kOk) return r;
-  for (RecordStream& s : *streams) s.layout.runs = ReadRuns(s.layout, m_clusterSize);
+  const bool inMft = !place.found && !place.former;
+  if (const Result r = CollectRecordStreams(record, place.index, inMft, streams); r != kOk) return r;
+  for (RecordStream& s : *streams) {
+    s.layout.runs = ReadRuns(s.layout, m_clusterSize);
+    // Shown in the clusters the present file system counts.
+    if (m_mapClusterSize != 0 && m_mapClusterSize != m_clusterSize)
+      s.layout.runs = ScaleRuns(s.layout.runs, m_clusterSize, m_mapClusterSize);
+  }
   return kOk;
 }
 
 Result CNTFSDrive::RecoverabilityOf(const RecordPlace& place, Recoverability* out) {
+  const FormerScope former(*this, place);
   std::vector<uint8_t> record(m_recordSize);
   if (const Result r = ReadRecord(place, record); r != kOk) return r;
-  *out = JudgeRecord(record, place.index, !place.found);
+  *out = JudgeRecord(record, place.index, !place.found && !place.former);
   return kOk;
 }
 

@@ -31,6 +31,10 @@ uint64_t StreamReadLimit(uint16_t flags, uint64_t dataSize, uint64_t initialized
 // read, whoever holds them now.
 std::vector<DataRun> ReadRuns(const StreamLayout& layout, uint32_t clusterSize);
 
+// Runs of clusters of `from` bytes as runs of clusters of `to` bytes: every
+// cluster of the new size that holds a byte of them.
+std::vector<DataRun> ScaleRuns(const std::vector<DataRun>& runs, uint32_t from, uint32_t to);
+
 // Adds the clusters of `run` that hold the stream's bytes below `limit`.
 void TallyRun(const DataRun& run, uint64_t limit, uint32_t clusterSize, const AllocationMap& map,
               ClusterTally* tally);

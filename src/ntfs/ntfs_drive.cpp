@@ -19,6 +19,28 @@ namespace tovane {
 
 using namespace ntfs;
 
+CNTFSDrive::FormerScope::FormerScope(CNTFSDrive& drive, const RecordPlace& place) : drive_(drive) {
+  if (!place.former || place.formerClusterSize == 0 || place.formerRecordSize == 0 || drive.m_clusterSize == 0) return;
+  active_ = true;
+  clusterSize_ = drive.m_clusterSize;
+  recordSize_ = drive.m_recordSize;
+  totalClusters_ = drive.m_totalClusters;
+  drive.m_mapClusterSize = drive.m_clusterSize;
+  drive.m_totalClusters = drive.m_totalClusters * drive.m_clusterSize / place.formerClusterSize;
+  drive.m_clusterSize = place.formerClusterSize;
+  drive.m_recordSize = place.formerRecordSize;
+  for (auto* scratch : {&drive.m_recordScratch, &drive.m_walkScratch, &drive.m_extensionScratch})
+    if (scratch->size() < place.formerRecordSize) scratch->resize(place.formerRecordSize);
+}
+
+CNTFSDrive::FormerScope::~FormerScope() {
+  if (!active_) return;
+  drive_.m_clusterSize = clusterSize_;
+  drive_.m_recordSize = recordSize_;
+  drive_.m_totalClusters = totalClusters_;
+  drive_.m_mapClusterSize = 0;
+}
+
 void CNTFSDrive::SetVolumeHandle(VolumeHandle volume) {
   m_volume = std::move(volume);
   m_mftLoaded = false;
@@ -130,6 +152,12 @@ Result CNTFSDrive::LoadMFT(uint64_t lcn, uint32_t* recordCount, bool mirror) {
 Result CNTFSDrive::RecordRanges(const RecordPlace& place, std::vector<ByteRange>* ranges) const {
   ranges->clear();
   if (m_recordSize == 0 || m_clusterSize == 0) return kResultNoMft;
+  if (place.former) {
+    // Set by a FormerScope: the record's own size.
+    if (place.offset % 512 != 0 || place.offset / m_clusterSize >= m_totalClusters) return kErrInvalidParameter;
+    ranges->push_back({m_volumeStart + place.offset, m_recordSize});
+    return kOk;
+  }
   if (place.found) {
     const uint64_t unit = FullScanUnitSize();
     if (uint64_t{place.position} >= unit / m_recordSize || place.cluster >= m_totalClusters)
@@ -170,12 +198,15 @@ Result CNTFSDrive::FetchRecord(uint64_t index, std::span<uint8_t> out) {
 }
 
 Result CNTFSDrive::GetFileDetail(const RecordPlace& place, FileDetail* detail, bool withPath) {
-  if (m_recordScratch.size() < m_recordSize) return place.found || m_mftLoaded ? kErrInvalidParameter : kResultNoMft;
+  const FormerScope former(*this, place);
+  const bool inMft = !place.found && !place.former;
+  if (m_recordScratch.size() < m_recordSize) return !inMft || m_mftLoaded ? kErrInvalidParameter : kResultNoMft;
   const auto scratch = std::span<uint8_t>(m_recordScratch).first(m_recordSize);
   if (const Result r = ReadRecord(place, scratch); r != kOk) return r;
-  if (const Result r = DetailOf(scratch, place.index, !place.found, true, detail); r != kOk) return r;
-  detail->recoverability = JudgeRecord(scratch, place.index, !place.found);
-  if (withPath && !place.found) {
+  // A former file system's records were in use there.
+  if (const Result r = DetailOf(scratch, place.index, inMft, !place.former, detail); r != kOk) return r;
+  detail->recoverability = JudgeRecord(scratch, place.index, inMft);
+  if (withPath && inMft) {
     BuildParentPath(detail->parentReference, &detail->path);
   } else {
     detail->path = m_unknownText;
@@ -361,31 +392,34 @@ void CNTFSDrive::BuildParentPath(uint64_t parentReference, std::string* path) {
 }
 
 Result CNTFSDrive::CopyRecordData(const RecordPlace& place, DataSink& out, uint64_t size, Progress* progress) {
+  const FormerScope former(*this, place);
   std::vector<uint8_t> record(m_recordSize);
   if (const Result r = ReadRecord(place, record); r != kOk) return r;
   CMFTRecord parser;
-  PrepareRecord(&parser, !place.found);
+  PrepareRecord(&parser, !place.found && !place.former);
   return parser.CopyStreamsToFile(record, place.index, out, size, progress);
 }
 
 Result CNTFSDrive::ListNamedStreams(const RecordPlace& place, std::vector<NamedStream>* streams) {
   streams->clear();
+  const FormerScope former(*this, place);
   std::vector<uint8_t> record(m_recordSize);
   if (const Result r = ReadRecord(place, record); r != kOk) return r;
   CMFTRecord parser;
-  PrepareRecord(&parser, !place.found);
+  PrepareRecord(&parser, !place.found && !place.former);
   return parser.ListNamedStreams(record, place.index, streams);
 }
 
 Result CNTFSDrive::CopyNamedStream(const RecordPlace& place, const std::string& name, DataSink& out,
                                    Progress* progress) {
+  const FormerScope former(*this, place);
   std::vector<uint8_t> record(m_recordSize);
   if (const Result r = ReadRecord(place, record); r != kOk) return r;
   const std::u16string wide = Utf8ToUtf16(name);
   std::vector<uint8_t> utf16(wide.size() * 2);
   for (size_t i = 0; i < wide.size(); ++i) StoreU16(&utf16[2 * i], static_cast<uint16_t>(wide[i]));
   CMFTRecord parser;
-  PrepareRecord(&parser, !place.found);
+  PrepareRecord(&parser, !place.found && !place.former);
   return parser.CopyNamedStream(record, place.index, utf16, out, progress);
 }
 
@@ -398,6 +432,11 @@ bool CNTFSDrive::LocateRecord(uint32_t index, uint64_t* volumeOffset) const {
 
 Result CNTFSDrive::DeleteFile(const RecordPlace& place) {
   if (m_volume == nullptr) return kErrInvalidHandle;
+  // The data clusters are judged by $Bitmap, which counts the present file
+  // system's clusters: a former record of another cluster size has only
+  // its record erased.
+  const bool sameClusters = !place.former || place.formerClusterSize == m_clusterSize;
+  const FormerScope former(*this, place);
   if (m_recordSize == 0 || m_clusterSize == 0) return kResultNoMft;
   std::vector<ByteRange> ranges;
   if (const Result r = RecordRanges(place, &ranges); r != kOk) return r;
@@ -414,8 +453,12 @@ Result CNTFSDrive::DeleteFile(const RecordPlace& place) {
   if (const Result r = ReadRecord(place, current); r != kOk) return r;
   RecordHeader header;
   if (HasFileSignature(current) && ReadRecordHeader(current, &header)) {
-    if (header.InUse()) return kResultRecordUnusable;
-    if (const Result r = ZeroFreeDataClusters(current, place.index, !place.found); r != kOk) return r;
+    // A former file system's record was in use there; one of the MFT's is
+    // a live file's now.
+    if (header.InUse() && !place.former) return kResultRecordUnusable;
+    if (sameClusters) {
+      if (const Result r = ZeroFreeDataClusters(current, place.index, !place.found && !place.former); r != kOk) return r;
+    }
   }
 
   // What the last scan kept no longer describes the volume: the next scan

@@ -48,11 +48,30 @@ class DeletedRecordSink {
   virtual void OnRecord(uint32_t index, const FileDetail& detail) = 0;
 };
 
+// A record the full scan found outside the present MFT: one of a file
+// system that was on the volume before (formatted over), in use then or
+// deleted from it.
+struct FormerRecordFind {
+  uint64_t offset = 0;       // byte offset on the volume, its start left out
+  uint32_t recordSize = 0;
+  uint32_t clusterSize = 0;  // the former file system's, as its records tell it
+  uint64_t number = 0;       // the record's number in the former MFT
+  bool inUse = false;
+  NtfsFoundRecordKey found;  // where the full scan found it
+};
+
 // Receives the records the full scan finds, in the order of the volume.
 class FoundRecordSink {
  public:
   virtual ~FoundRecordSink() = default;
   virtual void OnFoundRecord(const NtfsFoundRecordKey& key, const FileDetail& detail) = 0;
+  // A record outside the present MFT; what is not in use is found as any
+  // other unless the receiver knows better.
+  virtual void OnFormerRecord(const FormerRecordFind& find, const FileDetail& detail) {
+    if (!find.inUse) OnFoundRecord(find.found, detail);
+  }
+  // The full scan has ended.
+  virtual void OnFullScanEnd() {}
 };
 
 class CNTFSDrive : private RecordSource {
@@ -207,6 +226,35 @@ class CNTFSDrive : private RecordSource {
 
  private:
   Result FetchRecord(uint64_t index, std::span<uint8_t> out) override;
+  // The full scan's part for a record outside the present MFT (full_scan.cpp).
+  void OfferFormerRecord(std::span<const uint8_t> record, uint64_t offset, const NtfsFoundRecordKey& found,
+                         FoundRecordSink& sink);
+  // A former record's geometry in place of the volume's while it is asked
+  // about; the volume's again at the end of the scope.
+  class FormerScope {
+   public:
+    FormerScope(CNTFSDrive& drive, const RecordPlace& place);
+    ~FormerScope();
+    FormerScope(const FormerScope&) = delete;
+    FormerScope& operator=(const FormerScope&) = delete;
+
+   private:
+    CNTFSDrive& drive_;
+    bool active_ = false;
+    uint32_t clusterSize_ = 0;
+    uint32_t recordSize_ = 0;
+    uint64_t totalClusters_ = 0;
+  };
+  // Where a record outside the present MFT names its clusters, the size of
+  // the former file system's clusters (0 until one is found).
+  uint32_t m_formerClusterSize = 0;
+  // The present MFT's clusters, sorted, for the full scan to tell its
+  // records from others.
+  std::vector<std::pair<uint64_t, uint64_t>> m_mftExtents;
+  bool InPresentMft(uint64_t offset) const;
+  // The present file system's cluster size while a FormerScope stands (0
+  // otherwise): the allocation map counts in it.
+  uint32_t m_mapClusterSize = 0;
   // Where the record's bytes lie on the volume, in order.
   Result RecordRanges(const RecordPlace& place, std::vector<ByteRange>* ranges) const;
   // Reads the record at `place` into `out` (one record size) and applies

@@ -1,7 +1,9 @@
 #include "ntfs/ntfs_file_system.h"
 
 #include <algorithm>
+#include <bit>
 #include <map>
+#include <unordered_map>
 
 #include "found/volume_identity.h"
 #include "ntfs/ntfs_layout.h"
@@ -52,17 +54,122 @@ class NormalRows : public DeletedRecordSink {
   FoundSink& found_;
 };
 
+constexpr uint64_t kRootRecord = 5;
+
+uint8_t ShiftOf(uint32_t size) { return static_cast<uint8_t>(std::countr_zero(size)); }
+
+// The folder made for the records whose former folder was not found: named
+// by that folder's record number.
+std::string LostFolderName(uint64_t record) {
+  std::string digits = std::to_string(record);
+  if (digits.size() < 5) digits.insert(0, 5 - digits.size(), '0');
+  return "DIR" + digits;
+}
+
+// What the full scan finds, as rows. Records of a former file system (in
+// use outside the present MFT) are placed in the former volume's tree by
+// their parent references: a record whose folder has not been met yet
+// waits for it, and at the end what still waits hangs in a folder named
+// after its parent's number. Deleted records outside the MFT go into that
+// tree where their folder is known by then.
 class FullScanRows : public FoundRecordSink {
  public:
-  explicit FullScanRows(FoundSink& found) : found_(found) {}
+  FullScanRows(FoundSink& found, FolderTable& folders) : found_(found), folders_(folders) {}
   void OnFoundRecord(const NtfsFoundRecordKey& key, const FileDetail& detail) override {
     if (!Listed(detail, false)) return;
     FoundEntry e = EntryOf(detail, key);
     found_.OnFound(e);
   }
 
+  void OnFormerRecord(const FormerRecordFind& find, const FileDetail& detail) override {
+    if (!Listed(detail, false)) return;
+    const uint64_t parent = ntfs::RecordNumber(detail.parentReference);
+    const FormerEntryKey key{static_cast<uint8_t>(FormerFileSystem::Ntfs), find.offset, 0, ShiftOf(find.clusterSize),
+                             ShiftOf(find.recordSize), static_cast<uint32_t>(std::min<uint64_t>(find.number, UINT32_MAX))};
+    if (!find.inUse) {
+      // A deleted record: in its former folder where that is known, read by
+      // the former clusters where they differ from ours.
+      // Only where records in use have shown a former file system: a
+      // deleted record of a damaged MFT is no former volume's.
+      const auto it = placed_.find(parent);
+      const bool inTree = formerSeen_ && (parent == kRootRecord || it != placed_.end());
+      if (!formerSeen_ || (!inTree && find.clusterSize == clusterSize_)) return OnFoundRecord(find.found, detail);
+      FoundEntry e = EntryOf(detail, key);
+      e.parent = !inTree ? kUnknownFolder : parent == kRootRecord ? kFormerFolder : it->second;
+      e.self = kNoFolder;
+      found_.OnFound(e);
+      return;
+    }
+    formerSeen_ = true;
+    Waiting w{EntryOf(detail, key), find.number};
+    w.entry.self = kNoFolder;
+    if (parent == kRootRecord) return Place(std::move(w), kFormerFolder);
+    const auto it = placed_.find(parent);
+    if (it != placed_.end()) return Place(std::move(w), it->second);
+    // Bounded: what waits is what the scan found, at most once each.
+    waiting_.emplace(parent, std::move(w));
+  }
+
+  void OnFullScanEnd() override {
+    // What still waits: its folder was not found. Each such folder's
+    // records go into one folder named after it (bounded: every turn
+    // places what waits for one parent).
+    while (!waiting_.empty()) {
+      const uint64_t parent = waiting_.begin()->first;
+      const FolderId lost = folders_.Add(kFormerFolder, LostFolderName(parent));
+      placed_[parent] = lost;
+      Release(parent, lost);
+    }
+  }
+
+  void SetClusterSize(uint32_t clusterSize) { clusterSize_ = clusterSize; }
+
  private:
+  struct Waiting {
+    FoundEntry entry;
+    uint64_t number;
+  };
+
+  void Place(Waiting w, FolderId parent) {
+    w.entry.parent = parent;
+    if (w.entry.isFolder) {
+      w.entry.self = folders_.Add(parent, w.entry.name);
+      placed_[w.number] = w.entry.self;
+    }
+    found_.OnFound(w.entry);
+    if (w.entry.isFolder) Release(w.number, w.entry.self);
+  }
+  // Places what waited for folder `number`, and what waited for those.
+  void Release(uint64_t number, FolderId id) {
+    std::vector<std::pair<uint64_t, FolderId>> open{{number, id}};
+    while (!open.empty()) {  // bounded: each waiting record is placed once
+      const auto [n, folder] = open.back();
+      open.pop_back();
+      auto range = waiting_.equal_range(n);
+      std::vector<Waiting> now;
+      for (auto it = range.first; it != range.second; ++it) now.push_back(std::move(it->second));
+      waiting_.erase(range.first, range.second);
+      for (Waiting& w : now) {
+        w.entry.parent = folder;
+        // A folder already placed (two records of one number) keeps its place.
+        if (w.entry.isFolder && placed_.count(w.number) == 0) {
+          w.entry.self = folders_.Add(folder, w.entry.name);
+          placed_[w.number] = w.entry.self;
+          open.push_back({w.number, w.entry.self});
+        } else {
+          w.entry.self = kNoFolder;
+        }
+        found_.OnFound(w.entry);
+      }
+    }
+  }
+
   FoundSink& found_;
+  FolderTable& folders_;
+  uint32_t clusterSize_ = 0;
+  bool formerSeen_ = false;
+  std::unordered_map<uint64_t, FolderId> placed_;
+  std::unordered_multimap<uint64_t, Waiting> waiting_;
 };
 
 }  // namespace
@@ -96,13 +203,22 @@ bool NtfsFileSystem::PlaceOf(const FoundEntry& entry, RecordPlace* place) {
     *place = RecordPlace{k->ordinal, true, k->cluster, k->position};
     return true;
   }
+  if (const auto* k = std::get_if<FormerEntryKey>(&entry.key)) {
+    // Sizes a record and a cluster can have; anything else is no place.
+    if (k->fileSystem != static_cast<uint8_t>(FormerFileSystem::Ntfs) || k->clusterShift < 9 || k->clusterShift > 21 ||
+        k->extra < 9 || k->extra > 12)
+      return false;
+    *place = RecordPlace::Former(k->firstCluster, k->entryOffset, 1u << k->extra, 1u << k->clusterShift);
+    return true;
+  }
   return false;
 }
 
 Result NtfsFileSystem::Scan(ScanDepth depth, ScanContext& context) {
   m_drive.SetEventSink(context.events);
   if (depth == ScanDepth::Deep) {
-    FullScanRows rows(context.found);
+    FullScanRows rows(context.found, context.folders);
+    rows.SetClusterSize(m_drive.ClusterSize());
     return m_drive.FullScan(rows, context.stop, context.progress, context.counters);
   }
   if (m_scanned) {

@@ -20,7 +20,8 @@ const EntryKey kKeys[] = {
     FatFreeSlotKey{20, 5, 480, 3},
     ExfatSetKey{300, 7, 96, true},
     ContentKey{1ull << 40, 5000000000ull},
-    FormerEntryKey{2, 11, 12, 13},
+    FormerEntryKey{3, 11, (1ull << 47) + 12, 15, 0x83, 13},
+    FormerEntryKey{5, 1ull << 40, 0, 12, 10, 0xFFFFFFFF},
 };
 
 TEST(EntryKeyTest, EveryKindPacksAndUnpacksWhole) {
