@@ -90,8 +90,9 @@ TEST(RowOutputTest, JsonGivesValuesAsValues) {
             std::string::npos)
       << json;
   EXPECT_NE(json.find("\"key1\": \"5\", \"key2\": \"0\", \"key3\": \"\""), std::string::npos);
-  EXPECT_NE(json.find("\"deleted\": null, \"stored_path\": null}"), std::string::npos) << json;
-  EXPECT_NE(json.find("\"deleted\": \"2023-07-26T19:00:00Z\", \"stored_path\": \"X:\\\\$RECYCLE.BIN\\\\$R1A2B3C\"}"),
+  EXPECT_NE(json.find("\"deleted\": null, \"stored_path\": null, \"content\": null}"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"deleted\": \"2023-07-26T19:00:00Z\", \"stored_path\": \"X:\\\\$RECYCLE.BIN\\\\$R1A2B3C\", "
+                      "\"content\": null}"),
             std::string::npos)
       << json;
   Entries none;

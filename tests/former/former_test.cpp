@@ -139,7 +139,7 @@ TEST(FormerFinderTest, AQuickFormattedFatVolumeGivesBackItsFoldersAndFiles) {
   const VolumeHandle volume = b.Volume();
   std::unique_ptr<EngineWithFinders> engine;
   ASSERT_EQ(OpenEngineWithFinders(FileSystemRegistry()[2], volume, nullptr, &engine), kOk);
-  ASSERT_EQ(engine->FinderCount(), 1u);
+  ASSERT_EQ(engine->FinderCount(), 2u);  // the former volume's and the content search
   test::CollectedEntries found;
   FolderTable folders;
   ScanContext context{found, folders};

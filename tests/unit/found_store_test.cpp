@@ -146,7 +146,7 @@ TEST(FolderTableTest, PathsWithMarkersAndNoLoops) {
   EXPECT_EQ(folders.Parent(orphan), kUnknownFolder);
   EXPECT_EQ(folders.Path(orphan, markers), "<unknown>\\orphan");
   folders.Clear();
-  EXPECT_EQ(folders.Size(), 3u);
+  EXPECT_EQ(folders.Size(), kFirstNamedFolder);
 }
 
 TEST(FoundTimeTest, IsoFormsAndWhatRecoveryRestores) {
