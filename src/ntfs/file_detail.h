@@ -25,6 +25,8 @@ struct FileDetail {
   uint64_t modificationTime = 0;
   uint64_t mftChangeTime = 0;
   uint64_t accessTime = 0;
+  // When the file was deleted, as the change journal tells it (0: unknown).
+  uint64_t deletionTime = 0;
   uint32_t dosAttributes = 0;  // $STANDARD_INFORMATION
   uint32_t nameFlags = 0;      // $FILE_NAME: 0x10000000 directory, 0x20000000 view index
   uint64_t size = 0;           // data size of the unnamed $DATA: the file's length
@@ -55,7 +57,7 @@ struct FileDetail {
     path.clear();
     parent = kUnknownFolder;
     self = kNoFolder;
-    creationTime = modificationTime = mftChangeTime = accessTime = 0;
+    creationTime = modificationTime = mftChangeTime = accessTime = deletionTime = 0;
     dosAttributes = nameFlags = 0;
     size = 0;
     inUse = false;

@@ -42,6 +42,7 @@ Result CNTFSDrive::StreamMft(const std::atomic<bool>* stop, Progress* progress) 
   std::vector<uint8_t> record(rs);
   FileDetail detail;
   bool memoryShort = false;
+  uint64_t journalRecord = 0;  // $Extend\$UsnJrnl's, once met
 
   // One record, its bytes as on the volume.
   auto take = [&](uint64_t index, const uint8_t* bytes) {
@@ -52,7 +53,10 @@ Result CNTFSDrive::StreamMft(const std::atomic<bool>* stop, Progress* progress) 
     // In use and no folder: nothing the scan keeps, and most records are
     // such; they are not even copied.
     const bool inUse = header.InUse();
-    if (inUse && !header.IsDirectory()) return true;
+    if (inUse && !header.IsDirectory()) {
+      if (journalRecord == 0 && index >= kFirstUserRecord && MayBeJournalRecord(onDisk)) journalRecord = index;
+      return true;
+    }
     std::memcpy(record.data(), bytes, rs);
     ApplyFixups(record);
     // Every record that names itself a folder in its $FILE_NAME, as the
@@ -82,6 +86,8 @@ Result CNTFSDrive::StreamMft(const std::atomic<bool>* stop, Progress* progress) 
     return kResultScanOutOfMemory;
   }
   if (m_unreadable >= records && records > 0) return kResultMftUnreadable;
+  m_journal.Clear();
+  if (journalRecord != 0 && (stop == nullptr || !*stop)) ReadChangeJournal(journalRecord, stop);
   return kOk;
 }
 
@@ -203,6 +209,7 @@ Result CNTFSDrive::ScanDeleted(DeletedRecordSink& sink, FolderTable& folders, co
         RecoverabilityOf(RecordPlace{index}, &detail.recoverability);
       }
     }
+    detail.deletionTime = m_journal.DeletedAt(index, detail.sequenceNumber);
     detail.parent = m_folders.FolderOf(detail.parentReference, folders);
     if (detail.IsFolder()) detail.self = m_folders.FolderOf(index, folders);
     sink.OnRecord(index, detail);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ntfs/change_journal.h"
 #include "ntfs/data_state.h"
 #include "ntfs/deleted_records.h"
 #include "ntfs/file_detail.h"
@@ -281,6 +282,13 @@ class CNTFSDrive : private RecordSource {
   // `seen` counts the records handed or unreadable, `unreadable` those.
   void PassOverMft(const std::function<bool(uint64_t index, const uint8_t* bytes)>& take,
                    const std::atomic<bool>* stop, Progress* progress, uint64_t* seen, uint64_t* unreadable);
+  // Whether a record in use, as it lies on the volume (no fixups), may be
+  // $Extend\$UsnJrnl: its name and parent are read where they lie in the
+  // first sector (journal_read.cpp).
+  static bool MayBeJournalRecord(std::span<const uint8_t> onDisk);
+  // Reads the change journal's $J stream of record `record` into
+  // m_journal, streamed: sparse runs are counted, not read.
+  void ReadChangeJournal(uint64_t record, const std::atomic<bool>* stop);
   // The wipe's data part (wipe_data.cpp): clusters of the record's
   // non-resident streams that $Bitmap marks free are zeroed.
   Result LoadBitmapLayout(StreamLayout* bitmap);
@@ -310,6 +318,9 @@ class CNTFSDrive : private RecordSource {
   DeletedRecords m_deleted;
   bool m_scanHeld = false;
   uint64_t m_unreadable = 0;
+  // When the files were deleted, as the change journal tells it (empty
+  // where the volume keeps none).
+  ChangeJournal m_journal;
   // The volume's allocation, read from $Bitmap when the scan starts.
   AllocationMap m_allocation;
 

@@ -36,6 +36,7 @@ FoundEntry EntryOf(const FileDetail& detail, const EntryKey& key) {
   e.times.modified = FoundTime::FromFileTime(detail.modificationTime);
   e.times.accessed = FoundTime::FromFileTime(detail.accessTime);
   e.times.changed = FoundTime::FromFileTime(detail.mftChangeTime);
+  if (detail.deletionTime != 0) e.times.deleted = FoundTime::FromFileTime(detail.deletionTime);
   e.attributes = detail.dosAttributes | (detail.nameFlags & (kAttrNameDirectory | kAttrNameViewIndex));
   e.state = detail.recoverability;
   return e;

@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "ntfs/change_journal.h"
 #include "ntfs/usn_journal.h"
 #include "platform/le_reader.h"
 #include "test_support.h"
@@ -215,6 +216,37 @@ TEST_F(UsnJournalTest, ZerosAtAnyEightByteGapAreStepped) {
       EXPECT_EQ(found[i].name, whole[i].name);
     }
   }
+}
+
+TEST(ChangeJournalTest, TheSequenceBeforeTheRecordsOwnIsTheDeletedFiles) {
+  const auto deletion = [](uint64_t record, uint16_t sequence, uint64_t time, uint32_t reason = kUsnFileDelete) {
+    UsnRecord r;
+    r.file.low = record | uint64_t{sequence} << 48;
+    r.time = time;
+    r.reason = reason | kUsnClose;
+    return r;
+  };
+  ChangeJournal journal;
+  journal.Take(deletion(40, 5, 1000));
+  journal.Take(deletion(40, 6, 2000));         // the record's next file, deleted later
+  journal.Take(deletion(40, 6, 1500));         // an older record of the same deletion
+  journal.Take(deletion(41, 0xFFFF, 3000));    // NTFS skips 0 when the number wraps
+  journal.Take(deletion(42, 3, 4000, kUsnFileCreate));  // no deletion
+  EXPECT_EQ(journal.DeletedAt(40, 6), 0u) << "asked before Finish";
+  journal.Finish();
+  const struct {
+    uint64_t record;
+    uint16_t sequence;
+    uint64_t time;
+  } cases[] = {
+      {40, 6, 1000},  // freed after file 5: number 6 now
+      {40, 7, 2000},  // freed after file 6
+      {40, 5, 1000},  // a writer that leaves the number
+      {40, 9, 0},     {41, 1, 3000}, {42, 4, 0}, {43, 1, 0}, {uint64_t{1} << 48, 1, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(journal.DeletedAt(c.record, c.sequence), c.time) << c.record << " " << c.sequence;
+  EXPECT_EQ(journal.Deletions(), 3u);
+  EXPECT_FALSE(journal.Full());
 }
 
 TEST(UsnRecordTest, BytesThatAreNoRecordAreRefused) {
