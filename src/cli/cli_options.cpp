@@ -48,6 +48,7 @@ std::string Usage(const std::string& command) {
   if (command == "wipe") return UiFormat(kStrCliUsageWipe, {options});
   if (command == "volumes") return UiString(kStrCliUsageVolumes);
   if (command == "show") return UiFormat(kStrCliUsageShow, {options});
+  if (command == "traces") return UiFormat(kStrCliUsageTraces, {options});
   return UiString(kStrCliUsage);
 }
 
@@ -94,7 +95,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
   }
   options->command = args[0];
   if (options->command != "scan" && options->command != "recover" && options->command != "wipe" &&
-      options->command != "volumes" && options->command != "show") {
+      options->command != "volumes" && options->command != "show" && options->command != "traces") {
     *error = UiFormat(kStrCliUnknownCommand, {args[0]});
     return false;
   }
@@ -160,16 +161,18 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         return false;
       }
     } else if (arg == "--format" &&
-               (options->command == "scan" || options->command == "volumes" || options->command == "show")) {
+               (options->command == "scan" || options->command == "volumes" || options->command == "show" ||
+                options->command == "traces")) {
       if (!value(&format)) return false;
       formatGiven = true;
     } else if (arg == "--to" && options->command == "recover") {
       if (!value(&options->destination)) return false;
-    } else if (arg == "--rows" && options->command != "scan") {
+    } else if (arg == "--rows" && options->command != "scan" && options->command != "traces") {
       if (!value(&options->rows)) return false;
     } else if (arg == "--all" && options->command == "recover") {
       options->allRows = true;
-    } else if (arg == "--yes" && options->command != "scan" && options->command != "show") {
+    } else if (arg == "--yes" && options->command != "scan" && options->command != "show" &&
+               options->command != "traces") {
       options->yes = true;
     } else if (arg == "--recoverable" && (options->command == "scan" || options->command == "recover")) {
       options->recoverable = true;
@@ -177,7 +180,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       if (!value(&options->manifest)) return false;
     } else if (arg == "--save" && options->command == "scan") {
       if (!value(&options->save)) return false;
-    } else if (arg == "--scan" && options->command != "scan") {
+    } else if (arg == "--scan" && options->command != "scan" && options->command != "traces") {
       if (!value(&options->savedScan)) return false;
     } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
       *error = UiFormat(kStrCliUnknownOption, {options->command, arg});

@@ -14,6 +14,7 @@
 #include "cli/row_output.h"
 #include "cli/show_command.h"
 #include "cli/terminal_interaction.h"
+#include "cli/traces_command.h"
 #include "cli/volumes_command.h"
 #include "platform/console.h"
 #include "platform/user_language.h"
@@ -256,6 +257,7 @@ int Main(std::vector<std::string> args) {
   if (options.command == "scan") return RunScan(options, source);
   if (options.command == "recover") return RunRecover(options, source);
   if (options.command == "show") return RunShow(options, source);
+  if (options.command == "traces") return RunTraces(options, source);
   return RunWipe(options, source);
 }
 

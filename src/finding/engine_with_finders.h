@@ -29,6 +29,9 @@ class EngineWithFinders : public FileSystemEngine {
   EngineRules Rules() const override { return engine_->Rules(); }
   DeeperScan Deeper() const override { return engine_->Deeper(); }
   bool DeepScanStartsAfresh() const override { return engine_->DeepScanStartsAfresh(); }
+  Result ListTraces(TraceSink& sink, FolderTable& folders, const std::atomic<bool>* stop) override {
+    return engine_->ListTraces(sink, folders, stop);
+  }
   Result Scan(ScanDepth depth, ScanContext& context) override;
   Result ReadEntry(const FoundEntry& entry, EntryData* data) override;
   Result CopyData(const FoundEntry& entry, const EntryData& data, DataSink& out, Progress* progress) override;

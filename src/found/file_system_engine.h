@@ -19,6 +19,7 @@
 #include "found/entry_description.h"
 #include "found/found_entry.h"
 #include "found/progress.h"
+#include "found/volume_trace.h"
 #include "platform/cluster_sequence.h"
 #include "platform/data_sink.h"
 #include "platform/file_times.h"
@@ -211,6 +212,15 @@ class FileSystemEngine {
   virtual Result OwnersOf(const std::vector<ClusterRun>& asked, std::vector<OwnerPiece>* owners) {
     (void)asked;
     owners->clear();
+    return kErrNotSupported;
+  }
+  // The traces the volume keeps of files (created, renamed, deleted), their
+  // folders placed in `folders` as the last scan placed its entries'. 0;
+  // kErrNotSupported where the file system keeps none the engine reads.
+  virtual Result ListTraces(TraceSink& sink, FolderTable& folders, const std::atomic<bool>* stop) {
+    (void)sink;
+    (void)folders;
+    (void)stop;
     return kErrNotSupported;
   }
 };

@@ -52,19 +52,49 @@ bool CNTFSDrive::MayBeJournalRecord(std::span<const uint8_t> onDisk) {
 
 void CNTFSDrive::ReadChangeJournal(uint64_t record, const std::atomic<bool>* stop) {
   m_journal.Clear();
+  m_journalRecord = record;
+  WalkChangeJournal(record, stop, [this](const UsnRecord& r) { m_journal.Take(r); });
+  m_journal.Finish();
+}
+
+Result CNTFSDrive::ListTraces(TraceSink& sink, FolderTable& folders, const std::atomic<bool>* stop) {
+  if (!m_scanHeld || m_journalRecord == 0) return kErrNotSupported;
+  VolumeTrace trace;
+  trace.source = "$UsnJrnl:$J";
+  trace.hasRecord = true;
+  const Result code = WalkChangeJournal(m_journalRecord, stop, [&](const UsnRecord& r) {
+    // An operation's last record (the one that closes the file) has every
+    // reason of it; a deletion outweighs a rename, a rename a creation.
+    if ((r.reason & kUsnClose) == 0 || r.name.empty()) return;
+    if ((r.reason & kUsnFileDelete) != 0) trace.event = TraceEvent::Deleted;
+    else if ((r.reason & kUsnRenameNewName) != 0) trace.event = TraceEvent::Renamed;
+    else if ((r.reason & kUsnFileCreate) != 0) trace.event = TraceEvent::Created;
+    else return;
+    trace.time = r.time == 0 ? FoundTime{} : FoundTime::FromFileTime(r.time);
+    trace.name = r.name;
+    trace.record = r.file.Record();
+    trace.sequence = r.file.Sequence();
+    trace.folder = m_folders.FolderOf(r.parent.low, folders);
+    trace.place = r.usn;
+    sink.OnTrace(trace);
+  });
+  return code;
+}
+
+Result CNTFSDrive::WalkChangeJournal(uint64_t record, const std::atomic<bool>* stop,
+                                     const std::function<void(const UsnRecord&)>& take) {
   std::vector<uint8_t> bytes(m_recordSize);
-  if (ReadRecord(RecordPlace{record}, bytes) != kOk) return;
+  if (const Result code = ReadRecord(RecordPlace{record}, bytes); code != kOk) return code;
   CMFTRecord parser;
   PrepareRecord(&parser, true);
   StreamLayout stream;
   if (parser.CollectStream(bytes, record, ntfs::kAttrData, kStreamName, &stream) != kOk || !stream.found ||
       stream.resident || stream.Compressed() || stream.Encrypted())
-    return;
+    return kErrFileNotFound;
   // Past the initialized size the stream reads as zeros: nothing to read.
   const uint64_t end = std::min(stream.dataSize, stream.initializedSize);
   const uint64_t clusterSize = m_clusterSize;
   std::vector<uint8_t> piece;
-  const auto take = [this](const UsnRecord& r) { m_journal.Take(r); };
   // One reader while the runs with clusters follow each other (a record
   // may lie across two); a new one after a hole or a failed read.
   UsnJournalReader reader;
@@ -87,7 +117,7 @@ void CNTFSDrive::ReadChangeJournal(uint64_t record, const std::atomic<bool>* sto
     }
     readerAt = from + length;
   }
-  m_journal.Finish();
+  return kOk;
 }
 
 }  // namespace tovane

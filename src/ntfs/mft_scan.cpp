@@ -87,6 +87,7 @@ Result CNTFSDrive::StreamMft(const std::atomic<bool>* stop, Progress* progress) 
   }
   if (m_unreadable >= records && records > 0) return kResultMftUnreadable;
   m_journal.Clear();
+  m_journalRecord = 0;
   if (journalRecord != 0 && (stop == nullptr || !*stop)) ReadChangeJournal(journalRecord, stop);
   return kOk;
 }

@@ -23,6 +23,7 @@
 #include "ntfs/record_place.h"
 #include "found/engine_event.h"
 #include "found/entry_key.h"
+#include "found/volume_trace.h"
 #include "found/progress.h"
 #include "platform/allocation_map.h"
 #include "platform/cluster_sequence.h"
@@ -123,6 +124,10 @@ class CNTFSDrive : private RecordSource {
   // over and counted (UnreadableRecords).
   // Each record's folder is placed in `folders` (FileDetail::parent, and a
   // folder's own as `self`); no path is built as text.
+  // The change journal's records of files created, renamed and deleted,
+  // their folders placed in `folders` as the last scan placed its records'.
+  // kErrNotSupported before a scan or where the volume keeps no journal.
+  Result ListTraces(TraceSink& sink, FolderTable& folders, const std::atomic<bool>* stop);
   Result ScanDeleted(DeletedRecordSink& sink, FolderTable& folders, const std::atomic<bool>* stop,
                      Progress* progress);
   uint64_t UnreadableRecords() const { return m_unreadable; }
@@ -287,8 +292,12 @@ class CNTFSDrive : private RecordSource {
   // first sector (journal_read.cpp).
   static bool MayBeJournalRecord(std::span<const uint8_t> onDisk);
   // Reads the change journal's $J stream of record `record` into
-  // m_journal, streamed: sparse runs are counted, not read.
+  // m_journal.
   void ReadChangeJournal(uint64_t record, const std::atomic<bool>* stop);
+  // Hands every record of the $J stream of record `record` to `take`, in
+  // order, streamed: sparse runs are counted, not read.
+  Result WalkChangeJournal(uint64_t record, const std::atomic<bool>* stop,
+                           const std::function<void(const UsnRecord&)>& take);
   // The wipe's data part (wipe_data.cpp): clusters of the record's
   // non-resident streams that $Bitmap marks free are zeroed.
   Result LoadBitmapLayout(StreamLayout* bitmap);
@@ -321,6 +330,7 @@ class CNTFSDrive : private RecordSource {
   // When the files were deleted, as the change journal tells it (empty
   // where the volume keeps none).
   ChangeJournal m_journal;
+  uint64_t m_journalRecord = 0;  // $UsnJrnl's record; 0 where there is none
   // The volume's allocation, read from $Bitmap when the scan starts.
   AllocationMap m_allocation;
 

@@ -347,6 +347,10 @@ Result NtfsFileSystem::Describe(const FoundEntry& entry, const FolderMarkers& ma
   return kOk;
 }
 
+Result NtfsFileSystem::ListTraces(TraceSink& sink, FolderTable& folders, const std::atomic<bool>* stop) {
+  return m_drive.ListTraces(sink, folders, stop);
+}
+
 Result NtfsFileSystem::GetDataArea(DataArea* out) {
   if (!m_drive.Allocation().Loaded()) {
     if (const Result r = m_drive.LoadAllocation(); r != kOk) return r;

@@ -38,6 +38,7 @@ class NtfsFileSystem : public FileSystemEngine {
   Result Describe(const FoundEntry& entry, const FolderMarkers& markers, EntryDescription* out) override;
   Result Identity(VolumeIdentity* out) override;
   Result GetDataArea(DataArea* out) override;
+  Result ListTraces(TraceSink& sink, FolderTable& folders, const std::atomic<bool>* stop) override;
 
   CNTFSDrive& Drive() { return m_drive; }
 

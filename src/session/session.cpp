@@ -223,6 +223,11 @@ std::string Session::DisplayPath(size_t entry) {
   return path + e.name;
 }
 
+Result Session::ListTraces(TraceSink& sink, const std::atomic<bool>& stop) {
+  if (!engine_) return kErrNotSupported;
+  return engine_->ListTraces(sink, store_.Folders(), &stop);
+}
+
 Result Session::Describe(size_t entry, const FolderMarkers& markers, EntryDescription* out) {
   if (!engine_ || entry >= store_.Size()) return kErrInvalidParameter;
   return engine_->Describe(store_.Get(entry), markers, out);

@@ -47,6 +47,11 @@ class Session {
   // name written with `markers`. 0, or why the entry could not be read.
   Result Describe(size_t entry, const FolderMarkers& markers, EntryDescription* out);
 
+  // The traces the volume keeps of files (created, renamed, deleted), after
+  // a scan; their folders go into the store's folder table. 0;
+  // kErrNotSupported where the volume keeps none Tovane reads.
+  Result ListTraces(TraceSink& sink, const std::atomic<bool>& stop);
+
   // Keeps the last scan's entries in `path`, with what identifies the volume
   // they were found on (its size, serial and boot sector). 0, or the error
   // of writing the file.

@@ -103,6 +103,7 @@ constexpr Entry kJapanese[] = {
           "コマンド:\n"
           "  scan     ボリュームの削除されたファイルとフォルダを一覧にします\n"
           "  show     選んだ行についてわかることをすべて示します (クラスタとそれを使っているファイル)\n"
+          "  traces   ボリュームがエントリとは別に残すファイルの痕跡を一覧にします (NTFS の変更ジャーナル)\n"
           "  recover  選んだ行をフォルダにリカバリします\n"
           "  wipe     選んだ行を二度とリカバリできないように消去します\n"
           "  volumes  ディスクのパーティションとそのファイルシステムを一覧にします\n\n"
@@ -324,6 +325,22 @@ constexpr Entry kJapanese[] = {
     {503, "内容から見つけたバイトの範囲: %s バイト"},
     {530, "削除日時"},
     {531, "ごみ箱内の場所"},
+    {532, "使い方: tovane traces SOURCE [--partition N | --offset BYTES] [--drive LETTER] [--format table|tsv|json]\n\n"
+          "ボリュームがエントリとは別に残しているファイルの痕跡を一覧にします: NTFS の変更ジャーナル\n"
+          "($Extend\\$UsnJrnl:$J) に記録された作成、名前の変更、削除を、時刻、名前、たどれる限りのフォルダ、\n"
+          "レコード番号とシーケンス番号、記録場所とともに示し、そのファイルのデータを持つスキャンの行があれば\n"
+          "その番号も示します (行番号は `tovane scan` と同じです)。\n\n"
+          "%s"
+          "  --format FORMAT  table (既定)、tsv、json\n"},
+    {533, "このボリュームには Tovane が読める痕跡がありません (NTFS の変更ジャーナル)"},
+    {534, "時刻"},
+    {535, "出来事"},
+    {536, "レコード"},
+    {537, "記録場所"},
+    {538, "行"},
+    {539, "作成"},
+    {540, "名前の変更"},
+    {541, "削除"},
 };
 
 // The same ids in English, in the same order. 122 and 126 are the same
@@ -408,6 +425,7 @@ constexpr Entry kEnglish[] = {
           "Commands:\n"
           "  scan     list the deleted files and folders of a volume\n"
           "  show     tell everything known about chosen rows (their clusters and who holds them)\n"
+          "  traces   list what the volume keeps of files beside their entries (NTFS's change journal)\n"
           "  recover  recover chosen rows into a folder\n"
           "  wipe     erase chosen rows for good\n"
           "  volumes  list the partitions of a disk and their file systems\n\n"
@@ -629,6 +647,22 @@ constexpr Entry kEnglish[] = {
     {503, "Bytes found by content: %s bytes"},
     {530, "Deleted"},
     {531, "In the Recycle Bin as"},
+    {532, "usage: tovane traces SOURCE [--partition N | --offset BYTES] [--drive LETTER] [--format table|tsv|json]\n\n"
+          "Lists the traces a volume keeps of files beside their entries: the creations, renames and deletions\n"
+          "NTFS's change journal ($Extend\\$UsnJrnl:$J) recorded, with their time, name, folder as far as it\n"
+          "can be rebuilt, record and sequence number and where each was found, and the row of the scan that\n"
+          "holds the file's data where one does (numbered as `tovane scan` numbers them).\n\n"
+          "%s"
+          "  --format FORMAT  table (default), tsv or json\n"},
+    {533, "this volume keeps no traces Tovane can read (NTFS's change journal)"},
+    {534, "Time"},
+    {535, "Event"},
+    {536, "Record"},
+    {537, "Found in"},
+    {538, "Row"},
+    {539, "created"},
+    {540, "renamed"},
+    {541, "deleted"},
 };
 
 std::atomic<UiLanguage> g_language{UiLanguage::Japanese};

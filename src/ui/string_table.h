@@ -218,6 +218,17 @@ enum StringId : int {
   kStrCliScanTakesRowsAsSaved = 426,
   kStrColDeleted = 530,  // the list's column of deletion times
   kStrShowInRecycleBin = 531,
+  // tovane traces: the change journal's records of files.
+  kStrCliUsageTraces = 532,  // %s the common options
+  kStrCliNoTraces = 533,
+  kStrTraceTime = 534,
+  kStrTraceEvent = 535,
+  kStrTraceRecord = 536,
+  kStrTraceFoundIn = 537,
+  kStrTraceRow = 538,
+  kStrTraceCreated = 539,
+  kStrTraceRenamed = 540,
+  kStrTraceDeleted = 541,
   kStrNoteExtendedUnusual = 427,  // %s the boot record's LBA
   // The window's system menu: the list kept in a file and taken up again.
   kStrSaveList = 430,

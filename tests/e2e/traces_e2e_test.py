@@ -119,6 +119,51 @@ class RecycleBin(unittest.TestCase):
                 self.assertEqual(again.stdout, shown.stdout)
 
 
+class ChangeJournal(unittest.TestCase):
+    """`tovane traces`: the journal's records with the rows that hold their files."""
+
+    def test_deletions_name_their_rows_and_times(self):
+        image = os.path.join(FIXTURES, "recycle-ntfs.img")
+        with open(os.path.join(FIXTURES, "recycle-ntfs.expect.json"), encoding="utf-8") as f:
+            expect = {e["path"].rsplit("/", 1)[-1]: e for e in json.load(f) if e["stored"] is None}
+        rows = json.loads(run("scan", image, "--format", "json").stdout)
+        by_name = {r["name"]: r for r in rows}
+        result = run("traces", image, "--format", "json")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        traces = json.loads(result.stdout)
+        named = {t["name"]: t for t in traces}
+        report = named["report.txt"]
+        self.assertEqual(report["event"], "deleted")
+        self.assertEqual(report["time"], expect["report.txt"]["deleted"])
+        self.assertEqual(report["folder"], "X:\\Users\\taro\\Documents\\")
+        self.assertEqual(report["found_in"], "$UsnJrnl:$J")
+        self.assertEqual(report["row"], by_name["report.txt"]["row"])
+        # A file deleted without a journal record has no trace.
+        self.assertNotIn("draft.txt", named)
+        # Every trace that names a row names the row of its file, and the
+        # rows of a paired index are gone with it.
+        for t in traces:
+            if t["row"] is not None:
+                self.assertEqual(t["record"], rows[t["row"] - 1]["key"]["record"], t["name"])
+        self.assertIsNone(named["$IAB12CD.jpg"]["row"])
+        # The same traces as tsv, one line each after the heading.
+        tsv = run("traces", image, "--format", "tsv").stdout.decode("utf-8").splitlines()
+        self.assertEqual(tsv[0].split("\t"), ["time", "event", "name", "folder", "record", "sequence", "found_in",
+                                               "place", "row"])
+        self.assertEqual(len(tsv) - 1, len(traces))
+        table = subprocess.run([TOVANE, "traces", image, "--lang", "ja"], capture_output=True,
+                               env=dict(os.environ, **LOCALE)).stdout.decode("utf-8")
+        self.assertIn("削除", table)
+        self.assertIn("report.txt", table)
+
+    def test_a_volume_without_a_journal_says_so(self):
+        result = run("traces", os.path.join(FIXTURES, "recycle-fat.img"), "--format", "json")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(json.loads(result.stdout), [])
+        self.assertIn(b"keeps no traces", result.stderr)
+        self.assertEqual(run("traces", os.path.join(FIXTURES, "recycle-fat.img"), "--rows", "1").returncode, 2)
+
+
 if __name__ == "__main__":
     TOVANE = os.path.abspath(sys.argv[1])
     FIXTURES = os.path.abspath(sys.argv[2])
