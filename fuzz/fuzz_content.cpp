@@ -36,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (sectors == 0) return 0;
   MemoryVolume volume(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(sectors * 512)));
   WholeVolumeMap map(sectors);
-  DataArea area{512, 0, &map};
+  DataArea area;
+  area.clusterBytes = 512;
+  area.map = &map;
   ContentSearch search(volume, area, 512);
   uint64_t end = 0;
   search.Run(
