@@ -32,6 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What was read writes back to the bytes it came from.
   const std::vector<uint8_t> again = WriteSavedScan(header, store);
   // A file of an older version is written in the latest.
-  if (header.version == 2) FUZZ_CHECK(again == sealed);
+  if (header.version == kSavedScanVersion) FUZZ_CHECK(again == sealed);
   return 0;
 }

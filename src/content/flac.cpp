@@ -119,7 +119,8 @@ class Bits {
         continue;
       }
       zeros += lead;
-      buffer_ <<= lead + 1;
+      // The one may be the buffer's last bit: a shift by 64 is no shift.
+      buffer_ = lead + 1 >= 64 ? 0 : buffer_ << (lead + 1);
       held_ -= lead + 1;
       return zeros;
     }

@@ -10,7 +10,7 @@ namespace {
 
 constexpr char kMagic[8] = {'T', 'V', 'S', 'C', 'A', 'N', '\x1A', '\n'};
 constexpr char kEnd[8] = {'T', 'V', 'S', 'C', 'A', 'N', 'E', 'N'};
-constexpr uint32_t kVersion = 3;
+constexpr uint32_t kVersion = kSavedScanVersion;
 // Version 1 kept four times and no stored place, version 2 no content
 // facts; both numbered their named folders from 3, before the content
 // folder was. They are still read.

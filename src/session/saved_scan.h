@@ -40,6 +40,9 @@
 
 namespace tovane {
 
+// The version every saved scan is written in.
+inline constexpr uint32_t kSavedScanVersion = 3;
+
 struct SavedScanHeader {
   uint32_t version = 0;  // as read; a file is always written in the latest
   SourceChoice source;
