@@ -17,6 +17,7 @@
 #include "controls/main_layout.h"
 #include "controls/round_button_style.h"
 #include "controls/row_sort.h"
+#include "ui/main_window_ports.h"
 #include "win32/dialog.h"
 #include "win32/round_button.h"
 

@@ -207,11 +207,12 @@ TEST(DialogLayout, MainWindow) {
                    EXPECT_EQ(TextOf(GetDlgItem(window, IDC_DELETED_LABEL)), Widen(UiString(kStrDeletedFiles)));
                    ExpectTextsFromTableThatFit(window, what);
                    ExpectColumnTitlesFit(GetDlgItem(window, IDC_FOUND_LIST));
-                   // The state is shown after the attributes, before the hidden keys.
+                   // The state and the deletion time are shown after the
+                   // attributes, before the hidden keys.
                    std::array<int, kColumnCount> order{};
                    SendMessageW(GetDlgItem(window, IDC_FOUND_LIST), LVM_GETCOLUMNORDERARRAY, kColumnCount,
                                 reinterpret_cast<LPARAM>(order.data()));
-                   EXPECT_EQ(order, (std::array<int, kColumnCount>{0, 1, 2, 3, 4, 5, kColState, 6, 7, 8}));
+                   EXPECT_EQ(order, (std::array<int, kColumnCount>{0, 1, 2, 3, 4, 5, kColState, kColDeleted, 6, 7, 8}));
                    // The system menu's items read the table's texts.
                    HMENU menu = GetSystemMenu(window, FALSE);
                    for (const auto& [item, text] : {std::pair{IDM_SAVELIST, kStrSaveList},
