@@ -78,6 +78,12 @@ def main():
             left, right = json_rows(a), json_rows(b)
         else:
             left, right = tsv_rows(a), tsv_rows(b)
+            # Columns a side added at the end (the deletion time) are
+            # compared only where the other side has them too.
+            if left and right and len(right[0]) > len(left[0]):
+                right = [cells[:len(left[0])] for cells in right]
+            elif left and right and len(left[0]) > len(right[0]):
+                left = [cells[:len(right[0])] for cells in left]
         if left == right:
             continue
         differences += 1

@@ -85,6 +85,22 @@ void CNTFSDrive::OfferFormerRecord(std::span<const uint8_t> record, uint64_t off
   }
   // The former volume's own files ($MFT, $Bitmap, ...): nothing a user lost.
   if (header.InUse() && number < kFirstUserRecord) return;
+  // A copy of a record the present MFT holds in use under the same number,
+  // sequence, name and parent (a stale copy left where the MFT's clusters
+  // once lay) is the present file's, not a former volume's. A new file that
+  // took the number after a format has a name of its own.
+  if (header.InUse() && number < m_recordCount) {
+    std::vector<uint8_t> present(m_recordSize);
+    RecordHeader now;
+    CMFTRecord mine, theirs;
+    PrepareRecord(&mine, false);
+    PrepareRecord(&theirs, false);
+    if (ReadRecord(RecordPlace{number}, present) == kOk && HasFileSignature(present) &&
+        ReadRecordHeader(present, &now) && now.InUse() && now.sequence == header.sequence &&
+        mine.ParseNameOnly(scratch) == kOk && theirs.ParseNameOnly(present) == kOk &&
+        mine.ParentReference() == theirs.ParentReference() && std::ranges::equal(mine.Name(), theirs.Name()))
+      return;
+  }
   FormerRecordFind find;
   find.offset = offset;
   find.recordSize = m_recordSize;

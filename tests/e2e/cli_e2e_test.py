@@ -76,6 +76,18 @@ def sha256(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
+class NeverFormatted(unittest.TestCase):
+    def test_a_volume_that_was_never_formatted_over_has_no_former_volume(self):
+        # Stale copies of the present MFT's records (ntfs-2m-clusters holds
+        # some where the MFT once lay) and deleted folders' clusters are the
+        # present file system's.
+        for image in NTFS_IMAGES + ["ntfs-2m-clusters.img"] + FAT_IMAGES + EXFAT_IMAGES:
+            with self.subTest(image=image):
+                result, rows = scan_tsv(os.path.join(FIXTURES, image), "--deep")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertFalse([r for r in rows[1:] if r[2].startswith("X:\\<以前のボリューム>")])
+
+
 class ScanAgainstSleuthKit(unittest.TestCase):
     def test_ntfs_rows_match_fls_names_folders_and_sizes(self):
         for image in NTFS_IMAGES:
