@@ -16,6 +16,8 @@ bool LookupFileType(const std::string& extension, FileTypeInfo* info) {
   return true;
 }
 
+bool ExtensionKnown(const std::string& extension) { return extension.size() % 3 != 2; }
+
 bool LookupFolderType(FileTypeInfo* info) {
   info->iconIndex = 1;
   info->typeName = "folder";

@@ -13,6 +13,9 @@ struct FileTypeInfo {
 // By extension alone (".txt", or "" for none), no file need exist. False
 // when the desktop has no answer.
 bool LookupFileType(const std::string& extension, FileTypeInfo* info);
+// Whether the desktop knows files by this extension (".txt"; "" is none):
+// false where it would only guess (an extension no program has claimed).
+bool ExtensionKnown(const std::string& extension);
 // The folder type and icon.
 bool LookupFolderType(FileTypeInfo* info);
 

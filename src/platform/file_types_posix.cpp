@@ -28,6 +28,17 @@ bool AskFileType(const std::string& extension, FileTypeInfo* info) {
   return ok;
 }
 
+bool ExtensionKnown(const std::string& extension) {
+  if (extension.empty()) return false;
+  const std::string probe = "file" + extension;
+  gboolean uncertain = FALSE;
+  gchar* contentType = g_content_type_guess(probe.c_str(), nullptr, 0, &uncertain);
+  if (!contentType) return false;
+  const bool known = !uncertain && !g_content_type_is_unknown(contentType);
+  g_free(contentType);
+  return known;
+}
+
 bool LookupFolderType(FileTypeInfo* info) { return DescribeContentType("inode/directory", info); }
 
 }  // namespace tovane

@@ -29,6 +29,15 @@ bool AskFileType(const std::string& extension, FileTypeInfo* info) {
   return AskShell(L"file" + Widen(extension), FILE_ATTRIBUTE_NORMAL, info);
 }
 
+bool ExtensionKnown(const std::string& extension) {
+  if (extension.empty()) return false;
+  // An extension a program has claimed has its key under HKEY_CLASSES_ROOT.
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, Widen(extension).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
 bool LookupFolderType(FileTypeInfo* info) { return AskShell(L"dummy", FILE_ATTRIBUTE_DIRECTORY, info); }
 
 }  // namespace tovane

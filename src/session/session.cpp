@@ -4,9 +4,12 @@
 
 #include "session/session.h"
 
+#include <functional>
+
 #include <chrono>
 
 #include "session/name_filter.h"
+#include "session/content_kinds.h"
 #include "session/recycle_pairing.h"
 #include "session/type_lookup.h"
 
@@ -32,8 +35,10 @@ class Events : public EventSink {
 // their original names.
 class Session::ScanSink : public FoundSink {
  public:
-  ScanSink(Interaction& ui, FoundStore& store, const std::string& filter)
-      : ui_(ui), store_(store), filter_(filter), pairing_(store.Folders()) {}
+  // `name`: names a file whose name says nothing of it from its bytes
+  // (null: no file is read while the scan lists).
+  ScanSink(Interaction& ui, FoundStore& store, const std::string& filter, std::function<bool(FoundEntry&)> name)
+      : ui_(ui), store_(store), filter_(filter), pairing_(store.Folders()), name_(std::move(name)) {}
   ~ScanSink() override { Flush(); }
   ScanSink(const ScanSink&) = delete;
   ScanSink& operator=(const ScanSink&) = delete;
@@ -58,7 +63,21 @@ class Session::ScanSink : public FoundSink {
   static constexpr std::chrono::milliseconds kCountInterval{50};
   void List(FoundEntry& entry) {
     if (!filter_.Matches(entry.name)) return;
-    const FileTypeInfo& type = entry.isFolder ? TypeLookup::ForFolder() : types_.ForFile(entry.name);
+    // A file whose name says nothing of it takes the type of what its
+    // bytes are, where a detector knows them.
+    // Only data the volume still holds as it was: clusters taken since hold
+    // another file's bytes.
+    if (!entry.isFolder && !entry.content.Present() && name_ && entry.state.state == RecoverState::Intact &&
+        named_ < kMostNamed && entry.size <= kMostBytesNamedByContent && namedBytes_ + entry.size <= kMostNamedBytes &&
+        ExtensionSaysNothing(entry.name)) {
+      ++named_;
+      namedBytes_ += entry.size;
+      name_(entry);
+    }
+    const FileTypeInfo& type = entry.isFolder           ? TypeLookup::ForFolder()
+                               : entry.content.Present() && ExtensionSaysNothing(entry.name)
+                                   ? types_.ForFile(std::string("x.") + ContentKindExtension(entry.content.kind))
+                                   : types_.ForFile(entry.name);
     entry.type = store_.InternType(type.typeName, type.iconIndex);
     store_.Append(entry, &live_);
     const auto now = std::chrono::steady_clock::now();
@@ -77,6 +96,12 @@ class Session::ScanSink : public FoundSink {
   // the last answer of this scan gave.
   TypeLookup types_;
   RecycleBinPairing pairing_;
+  std::function<bool(FoundEntry&)> name_;
+  // Files read to be named in one scan, at most, and their bytes.
+  static constexpr size_t kMostNamed = 10000;
+  static constexpr uint64_t kMostNamedBytes = uint64_t{256} << 20;
+  size_t named_ = 0;
+  uint64_t namedBytes_ = 0;
   size_t live_ = 0;
   size_t told_ = static_cast<size_t>(-1);
   std::chrono::steady_clock::time_point toldAt_{};
@@ -89,6 +114,9 @@ Session::~Session() = default;
 void Session::Tell(SessionEvent event) { ui_.OnSessionEvent(event); }
 
 void Session::Close() {
+  reader_.reset();
+  readerTried_ = false;
+  type_ = nullptr;
   engine_.reset();
   volume_.reset();
 }
@@ -155,11 +183,28 @@ Result Session::OpenEngine(const SourceChoice& source, Raw raw) {
   }
   engine_ = std::move(engine);
   volume_ = std::move(volume);
+  type_ = probe.type;
   return kOk;
 }
 
+bool Session::NameByContent(FoundEntry& entry) {
+  // A second engine of the volume reads the files while the first one
+  // scans: the scanning engine is in the middle of its walk.
+  if (!reader_) {
+    if (readerTried_ || type_ == nullptr || !volume_) return false;
+    readerTried_ = true;
+    if (type_->open(volume_, nullptr, &reader_) != kOk) {
+      reader_.reset();
+      return false;
+    }
+  }
+  return KindByContent(*reader_, entry, &entry.content);
+}
+
 ScanOutcome Session::RunScan(ScanDepth depth, const std::string& filter, const std::atomic<bool>& stop) {
-  ScanSink sink(ui_, store_, filter);
+  std::function<bool(FoundEntry&)> name;
+  if (depth != ScanDepth::Content) name = [this](FoundEntry& entry) { return NameByContent(entry); };
+  ScanSink sink(ui_, store_, filter, std::move(name));
   ScanContext context{sink, store_.Folders(), events_.get(), ui_.ScanProgress(), ui_.Counters(), &stop,
                       &contentLimits_};
   const Result code = engine_->Scan(depth, context);

@@ -88,6 +88,9 @@ class Session {
   enum class Raw { Refuse, Offer, Open };
   Result OpenEngine(const SourceChoice& source, Raw raw);
   ScanOutcome RunScan(ScanDepth depth, const std::string& filter, const std::atomic<bool>& stop);
+  // Names a file whose name says nothing of it from its bytes, read through
+  // a second engine of the volume; false where none knows them.
+  bool NameByContent(FoundEntry& entry);
   void Tell(SessionEvent event);
 
   Interaction& ui_;
@@ -98,6 +101,11 @@ class Session {
   // entry reach whichever found it.
   std::unique_ptr<EngineWithFinders> engine_;
   std::unique_ptr<EventSink> events_;
+  // The volume's file system, and a second engine of it that reads files
+  // while the first scans (opened when first needed).
+  const FileSystemType* type_ = nullptr;
+  std::unique_ptr<FileSystemEngine> reader_;
+  bool readerTried_ = false;
   // The user said yes to the content search already (when opening a
   // source without a file system), with these limits.
   bool contentAgreed_ = false;

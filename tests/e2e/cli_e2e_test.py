@@ -88,6 +88,24 @@ class NeverFormatted(unittest.TestCase):
                 self.assertFalse([r for r in rows[1:] if r[2].startswith("X:\\<以前のボリューム>")])
 
 
+class KindByContent(unittest.TestCase):
+    def test_a_file_whose_name_says_nothing_is_named_by_its_bytes(self):
+        # DFTT #8: file7.hmm is a JPEG; file6.jpg says so by its name and is
+        # not read for it.
+        image = os.path.join(FIXTURES, "shared", "8-jpeg-search.dd")
+        if not os.path.exists(image):
+            self.skipTest("the shared DFTT #8 image is not there")
+        result = run("scan", image, "--format", "json")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        rows = {r["name"]: r for r in json.loads(result.stdout)}
+        self.assertEqual(rows["file7.hmm"]["content"]["kind"], "jpg")
+        self.assertEqual((rows["file7.hmm"]["content"]["width"], rows["file7.hmm"]["content"]["height"]), (698, 752))
+        self.assertEqual(rows["file7.hmm"]["type"], rows["file6.jpg"]["type"])
+        self.assertIsNone(rows["file6.jpg"]["content"])
+        shown = run("show", image, "--rows", str(rows["file7.hmm"]["row"])).stdout.decode("utf-8")
+        self.assertIn("Content: jpg", shown)
+
+
 class ScanAgainstSleuthKit(unittest.TestCase):
     def test_ntfs_rows_match_fls_names_folders_and_sizes(self):
         for image in NTFS_IMAGES:
