@@ -124,6 +124,9 @@ def carve(tovane, image, work, truth, label):
     theirs = os.path.join(work, "photorec-" + label)
     for d in (ours, theirs):
         shutil.rmtree(d, ignore_errors=True)
+    # PhotoRec writes into THEIRS/out.1 and finds nothing it can write when
+    # the folder above is not there.
+    os.makedirs(theirs)
     env = dict(os.environ, TOVANE_LANG="en")
     search = min(timed(tovane, "scan", image, "--carve", "--format", "tsv", env=env) for _ in range(3))
     recover = timed(tovane, "recover", image, "--carve", "--all", "--yes", "--to", ours, env=env)
