@@ -99,7 +99,7 @@ def outputs(folder):
     sums = []
     for root, _, names in os.walk(folder):
         for n in names:
-            if n.endswith((".xml", ".tsv")):
+            if n.endswith((".xml", ".tsv", ".log")):
                 continue
             with open(os.path.join(root, n), "rb") as f:
                 sums.append(sha(f.read()))
@@ -121,7 +121,7 @@ def timed(*args, **kw):
 
 def carve(tovane, image, work, truth, label):
     ours = os.path.join(work, "ours-" + label)
-    theirs = os.path.join(work, "photorec-" + label)
+    theirs = os.path.abspath(os.path.join(work, "photorec-" + label))
     for d in (ours, theirs):
         shutil.rmtree(d, ignore_errors=True)
     # PhotoRec writes into THEIRS/out.1 and finds nothing it can write when
@@ -130,8 +130,9 @@ def carve(tovane, image, work, truth, label):
     env = dict(os.environ, TOVANE_LANG="en")
     search = min(timed(tovane, "scan", image, "--carve", "--format", "tsv", env=env) for _ in range(3))
     recover = timed(tovane, "recover", image, "--carve", "--all", "--yes", "--to", ours, env=env)
-    photorec = timed("photorec", "/log", "/d", os.path.join(theirs, "out"), "/cmd", image,
-                     "partition_none,fileopt,everything,enable,search")
+    # Its log goes where it runs: into its own folder, not the caller's.
+    photorec = timed("photorec", "/log", "/d", os.path.join(theirs, "out"), "/cmd", os.path.abspath(image),
+                     "partition_none,fileopt,everything,enable,search", cwd=theirs)
     o = judge(truth, outputs(ours))
     p = judge(truth, outputs(theirs))
     print("%-10s %-9s %6s %6s %6s %9s %9s" % ("image", "carver", "exact", "missed", "false", "search s", "total s"))
