@@ -22,4 +22,16 @@ bool LookupFileType(const std::string& extension, FileTypeInfo* info) {
   return true;
 }
 
+bool ExtensionKnown(const std::string& extension) {
+  static std::mutex mutex;
+  static std::map<std::string, bool> cache;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (auto it = cache.find(extension); it != cache.end()) return it->second;
+  const bool known = AskExtensionKnown(extension);
+  // A scan of random names would grow the cache without end: past a bound
+  // answers are asked afresh.
+  if (cache.size() < 4096) cache.emplace(extension, known);
+  return known;
+}
+
 }  // namespace tovane

@@ -15,12 +15,14 @@ struct FileTypeInfo {
 bool LookupFileType(const std::string& extension, FileTypeInfo* info);
 // Whether the desktop knows files by this extension (".txt"; "" is none):
 // false where it would only guess (an extension no program has claimed).
+// Answers are kept, as LookupFileType's.
 bool ExtensionKnown(const std::string& extension);
 // The folder type and icon.
 bool LookupFolderType(FileTypeInfo* info);
 
 // The desktop's answer for one extension, asked afresh (file_types_posix.cpp,
-// file_types_win.cpp); LookupFileType keeps the answers.
+// file_types_win.cpp); LookupFileType and ExtensionKnown keep the answers.
+bool AskExtensionKnown(const std::string& extension);
 bool AskFileType(const std::string& extension, FileTypeInfo* info);
 
 }  // namespace tovane

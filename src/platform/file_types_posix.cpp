@@ -28,7 +28,7 @@ bool AskFileType(const std::string& extension, FileTypeInfo* info) {
   return ok;
 }
 
-bool ExtensionKnown(const std::string& extension) {
+bool AskExtensionKnown(const std::string& extension) {
   if (extension.empty()) return false;
   const std::string probe = "file" + extension;
   gboolean uncertain = FALSE;

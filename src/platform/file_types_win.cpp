@@ -29,7 +29,7 @@ bool AskFileType(const std::string& extension, FileTypeInfo* info) {
   return AskShell(L"file" + Widen(extension), FILE_ATTRIBUTE_NORMAL, info);
 }
 
-bool ExtensionKnown(const std::string& extension) {
+bool AskExtensionKnown(const std::string& extension) {
   if (extension.empty()) return false;
   // An extension a program has claimed has its key under HKEY_CLASSES_ROOT.
   HKEY key = nullptr;
