@@ -59,8 +59,7 @@ class RowsByRecord {
   // 0 where no row holds the file.
   int RowOf(const VolumeTrace& t) const {
     if (!t.hasRecord) return 0;
-    const uint16_t next = t.sequence == 0xFFFF ? 1 : static_cast<uint16_t>(t.sequence + 1);
-    for (const uint16_t s : {next, t.sequence}) {
+    for (const uint16_t s : {FreedRecordSequence(t.sequence), t.sequence}) {
       const auto it = rows_.find(Pack(t.record, s));
       if (it != rows_.end()) return it->second;
     }

@@ -16,6 +16,14 @@ struct NtfsRecordKey {
   bool operator==(const NtfsRecordKey&) const = default;
 };
 
+// The sequence number NTFS gives a record when it frees it, from the one
+// the file had while it lived (0 is skipped when the number wraps): how a
+// deleted record and what names its file elsewhere (the change journal)
+// are matched.
+inline uint16_t FreedRecordSequence(uint16_t lived) {
+  return lived == 0xFFFF ? uint16_t{1} : static_cast<uint16_t>(lived + 1);
+}
+
 // A record the full scan found where no MFT leads: record `position` of
 // the unit that begins in `cluster`; `ordinal` counts the records found
 // before it, as the scan's rows have always numbered them.

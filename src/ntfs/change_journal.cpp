@@ -43,9 +43,11 @@ uint64_t ChangeJournal::Find(uint64_t record, uint16_t sequence) const {
 
 uint64_t ChangeJournal::DeletedAt(uint64_t record, uint16_t sequence) const {
   if (!finished_ || record > 0x0000FFFFFFFFFFFFull) return 0;
-  const uint16_t before = sequence == 1 ? 0xFFFF : static_cast<uint16_t>(sequence - 1);
+  // The sequence the file had: the one FreedRecordSequence moves on to
+  // `sequence`.
+  const uint16_t lived = sequence == 1 ? uint16_t{0xFFFF} : static_cast<uint16_t>(sequence - 1);
   if (sequence != 0) {
-    if (const uint64_t t = Find(record, before); t != 0) return t;
+    if (const uint64_t t = Find(record, lived); t != 0) return t;
   }
   return Find(record, sequence);
 }

@@ -64,18 +64,17 @@ class Session::ScanSink : public FoundSink {
   void List(FoundEntry& entry) {
     if (!filter_.Matches(entry.name)) return;
     // A file whose name says nothing of it takes the type of what its
-    // bytes are, where a detector knows them.
-    // Only data the volume still holds as it was: clusters taken since hold
-    // another file's bytes.
-    if (!entry.isFolder && !entry.content.Present() && name_ && entry.state.state == RecoverState::Intact &&
-        named_ < kMostNamed && entry.size <= kMostBytesNamedByContent && namedBytes_ + entry.size <= kMostNamedBytes &&
-        ExtensionSaysNothing(entry.name)) {
+    // bytes are, where a detector knows them; only data the volume still
+    // holds as it was is read (clusters taken since hold another file's).
+    const bool saysNothing = !entry.isFolder && ExtensionSaysNothing(entry.name);
+    if (saysNothing && !entry.content.Present() && name_ && entry.state.state == RecoverState::Intact &&
+        named_ < kMostNamed && entry.size <= kMostBytesNamedByContent && namedBytes_ + entry.size <= kMostNamedBytes) {
       ++named_;
       namedBytes_ += entry.size;
       name_(entry);
     }
-    const FileTypeInfo& type = entry.isFolder           ? TypeLookup::ForFolder()
-                               : entry.content.Present() && ExtensionSaysNothing(entry.name)
+    const FileTypeInfo& type = entry.isFolder ? TypeLookup::ForFolder()
+                               : saysNothing && entry.content.Present()
                                    ? types_.ForFile(std::string("x.") + ContentKindExtension(entry.content.kind))
                                    : types_.ForFile(entry.name);
     entry.type = store_.InternType(type.typeName, type.iconIndex);
